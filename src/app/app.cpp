@@ -1,0 +1,79 @@
+#include "app/app.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <exception>
+
+#include "configs/config.h"
+#include "support/app/service_registry.h"
+#include "support/app/support_di.h"
+#include "support/libs/logger/logger.h"
+#include "support/tools/tools_flushbar.h"
+#include "support/tools/tools_storage.h"
+
+namespace {
+QCoro::Task<void> guarded(QCoro::Task<void> task) {
+    try {
+        co_await std::move(task);
+    } catch (const AppError& e) {
+        logE(QStringLiteral("Unhandled error: ") + e.toString() + QStringLiteral("\n"));
+    } catch (const std::exception& e) {
+        logE(QStringLiteral("Unhandled error: ") + QString::fromUtf8(e.what()) + QStringLiteral("\n"));
+    } catch (...) {
+        logE(QStringLiteral("Unhandled error: unknown\n"));
+    }
+}
+}  // namespace
+
+void App::runDetached(QCoro::Task<void> task) { guarded(std::move(task)); }
+
+void App::installErrorHooks() {
+    installQtMessageRouting();
+    std::set_terminate([] {
+        if (auto e = std::current_exception()) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& ex) {
+                logE(QStringLiteral("Unhandled error: ") + QString::fromUtf8(ex.what()) + QStringLiteral("\n"));
+            } catch (...) {
+            }
+        }
+        std::abort();
+    });
+}
+
+QCoro::Task<void> App::init(std::shared_ptr<Config> config) {
+    AppSupport::color_flushbar_message = QColor(0x8F, 0xC0, 0x56);
+    ServiceRegistry::instance().registerSingleton<Config>(config);
+    co_await setupDI();
+    installErrorHooks();
+    auto device = sl<ToolsDevice>();
+    device->lockScreenLandscape();
+    device->setStatusBarDark();
+    co_await sl<ToolsStorage>()->init();
+}
+
+QCoro::Task<void> App::start(std::shared_ptr<Config> config, QStringList args) {
+    co_await init(config);
+    Q_UNUSED(args);
+    showRootView();
+}
+
+QQmlApplicationEngine* App::engine() {
+    static QQmlApplicationEngine* instance = nullptr;
+    if (!instance) instance = new QQmlApplicationEngine(QCoreApplication::instance());
+    return instance;
+}
+
+void App::showRootView() {
+    auto* e = engine();
+    e->load(QUrl(QStringLiteral("qrc:/qt/qml/GuestScreen/Main.qml")));
+    if (e->rootObjects().isEmpty()) {
+        logE(QStringLiteral("root view could not be created"));
+        return;
+    }
+    if (auto* window = qobject_cast<QQuickWindow*>(e->rootObjects().constFirst())) {
+        if (qEnvironmentVariable("GS_WINDOWED") != u"1") window->showFullScreen();
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// Deployment values of this build. Nothing here is written in code: every value comes from
+// the settings file or the environment (see config/guest-screen.example.ini).
+class Config {
+public:
+    virtual ~Config() = default;
+    virtual QString value(const QString& key) const = 0;
+
+    QString authBaseUrl() const { return value(QStringLiteral("backend/auth_base_url")); }
+    QString terminalsBaseUrl() const { return value(QStringLiteral("backend/terminals_base_url")); }
+    QString payloadsBaseUrl() const { return value(QStringLiteral("backend/payloads_base_url")); }
+    QString clientId() const { return value(QStringLiteral("backend/client_id")); }
+    QString serviceUsername() const { return value(QStringLiteral("backend/service_username")); }
+    QString servicePassword() const { return value(QStringLiteral("backend/service_password")); }
+    QString logServerBaseUrl() const { return value(QStringLiteral("log_server/base_url")); }
+    QString logServerUsername() const { return value(QStringLiteral("log_server/username")); }
+    QString logServerPassword() const { return value(QStringLiteral("log_server/password")); }
+    QString errorReportingDsn() const { return value(QStringLiteral("error_reporting/dsn")); }
+    QString configEndpoint() const { return value(QStringLiteral("build_config/endpoint")); }
+    QString configKey() const { return value(QStringLiteral("build_config/key")); }
+    QString overlayToken() const { return value(QStringLiteral("layout_overlay/token")); }
+    QString defaultSettingsPin() const { return value(QStringLiteral("device/default_settings_pin")); }
+    bool logToConsole() const { return value(QStringLiteral("log/console")) == u"true"; }
+};

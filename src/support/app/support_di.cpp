@@ -1,0 +1,46 @@
+#include "support/app/support_di.h"
+
+#include "support/app/service_registry.h"
+#include "support/libs/logger/logger.h"
+#include "support/tools/tools_event_bus.h"
+#include "support/tools/tools_flushbar.h"
+#include "support/tools/tools_navigator.h"
+#include "support/tools/tools_progress_indicator.h"
+#include "support/tools/tools_storage.h"
+#include "support/utils/scheduler.h"
+#include "support/utils/utils_timer.h"
+
+void ToolsDevice::lockScreenLandscape() { logD(QStringLiteral("landscape-left, landscape-right")); }
+void ToolsDevice::setStatusBarDark() { logD(QStringLiteral("status bar transparent, dark, light icons")); }
+
+QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additionalListLogOutput) {
+    auto& r = ServiceRegistry::instance();
+    // Tests put a fake scheduler in first; production gets the real clock.
+    if (!r.isRegistered<Scheduler>()) r.registerSingleton<Scheduler>(std::make_shared<RealScheduler>());
+
+    r.registerLazySingleton<ToolsDelay>([] { return std::make_shared<ToolsDelay>(); });
+    if (!r.isRegistered<ToolsStorage>()) {
+        r.registerLazySingleton<ToolsStorage>([] { return std::make_shared<ToolsStorage>(); });
+    }
+    if (!r.isRegistered<ToolsFlushbar>()) {
+        r.registerLazySingleton<ToolsFlushbar>([] { return std::make_shared<ToolsFlushbar>(); });
+    }
+    if (!r.isRegistered<ToolsNavigator>()) {
+        r.registerLazySingleton<ToolsNavigator>([] { return std::make_shared<ToolsNavigator>(); });
+    }
+    r.registerLazySingleton<ToolsDate>([] { return std::make_shared<ToolsDate>(); });
+    r.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
+    r.registerLazySingleton<ToolsEventBus>([] { return std::make_shared<ToolsEventBus>(); });
+    r.registerLazySingleton<ToolsVersionChecker>([] { return std::make_shared<ToolsVersionChecker>(); });
+    r.registerLazySingleton<ToolsProgressIndicator>(
+        [] { return std::make_shared<ToolsProgressIndicator>(sl<Scheduler>()); });
+    r.registerFactory<WrapperPlatform>([] { return std::make_shared<WrapperPlatform>(); });
+    r.registerFactory<WrapperPackageInfo>([] { return std::make_shared<WrapperPackageInfo>(); });
+    r.registerFactoryParam<UtilsTimer, Millis, UtilsTimer::Callback>([](Millis period, UtilsTimer::Callback cb) {
+        auto timer = std::make_shared<UtilsTimer>(sl<Scheduler>(), period, std::move(cb));
+        timer->start();
+        return timer;
+    });
+    registerLogger(false, std::move(additionalListLogOutput));
+    co_return;
+}

@@ -1,0 +1,270 @@
+#include "support/libs/logger/logger.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QThread>
+#include <cstdio>
+#include <iostream>
+
+#include "support/app/service_registry.h"
+#include "support/utils/scheduler.h"
+
+SupportPrinter::SupportPrinter(Clock clock) : m_clock(std::move(clock)) {}
+
+QString SupportPrinter::levelLabel(LogLevel level) {
+    switch (level) {
+        case LogLevel::trace: return QStringLiteral("[T]");
+        case LogLevel::debug: return QStringLiteral("[D]");
+        case LogLevel::info: return QStringLiteral("[I]");
+        case LogLevel::warning: return QStringLiteral("[W]");
+        case LogLevel::error: return QStringLiteral("[E]");
+        case LogLevel::fatal: return QStringLiteral("[FATAL]");
+    }
+    return {};
+}
+
+QString SupportPrinter::formatTime(std::chrono::system_clock::time_point t) {
+    using namespace std::chrono;
+    const auto us = duration_cast<microseconds>(t.time_since_epoch()).count();
+    const qint64 ms = us / 1000;
+    const int micro = int(us % 1000);
+    QString text = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (micro != 0) text += QStringLiteral("%1").arg(micro, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+QStringList SupportPrinter::log(const LogRecord& record) const {
+    const auto t = m_clock ? m_clock() : std::chrono::system_clock::now();
+    QString line = formatTime(t) + u' ' + levelLabel(record.level) + u' ' + record.message;
+    if (record.error) line += QStringLiteral("  ERROR: ") + *record.error;
+    return {line};
+}
+
+void MultiOutput::output(const LogRecord& record) {
+    for (auto& o : m_outputs) o->output(record);
+}
+
+void LimitedConsoleOutput::output(const LogRecord& record) {
+    m_records.push_back(record);
+    if (int(m_records.size()) > maxCacheSize) {
+        const auto keep = std::size_t(maxCacheSize * (1.0 - trimRatio) + 0.5);
+        m_records.erase(m_records.begin(), m_records.end() - keep);
+    }
+}
+
+bool FileSource::isExist() const { return QFile::exists(m_path); }
+
+QStringList FileSource::readLines() const {
+    if (!isExist()) return {};
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stdout, "Error while reading file: %s\n", qPrintable(f.errorString()));
+        return {};
+    }
+    const QString text = QString::fromUtf8(f.readAll());  // malformed sequences become U+FFFD
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\n' || c == u'\r') {
+            lines << text.mid(start, i - start);
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) lines << text.mid(start);
+    return lines;
+}
+
+void FileSource::setLines(const QStringList& lines) {
+    QFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    QByteArray bytes;
+    for (const auto& l : lines) bytes += l.toUtf8() + '\n';
+    f.write(bytes);
+    f.flush();
+    m_rowsCount = int(lines.size());
+}
+
+void FileSource::addLine(const QString& line) {
+    ++m_rowsCount;
+    QFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    f.write(line.toUtf8() + '\n');
+    f.flush();
+}
+
+void FileSource::updateRowsCount() {
+    if (isExist()) m_rowsCount = int(readLines().size());
+}
+
+LimitedFileOutput::LimitedFileOutput(int maxRows, int maxLineLength, double trimRatio, QString directory)
+    : m_maxRows(maxRows),
+      m_maxLineLength(maxLineLength),
+      m_trimRatio(trimRatio),
+      m_directory(directory.isEmpty() ? defaultDirectory() : std::move(directory)) {}
+
+QString LimitedFileOutput::defaultDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+void LimitedFileOutput::waitForFileIfNeed() {
+    if (m_source || m_openTried) return;
+    m_openTried = true;
+    if (!QDir().mkpath(m_directory)) {
+        std::fprintf(stdout, "Error while wait for file cannot create directory %s \n", qPrintable(m_directory));
+        return;
+    }
+    m_source = std::make_unique<FileSource>(m_directory + QStringLiteral("/app_logs.txt"));
+    m_source->updateRowsCount();
+}
+
+void LimitedFileOutput::output(const LogRecord& record) {
+    waitForFileIfNeed();
+    if (!m_source) return;
+    QString text = record.lines.join(QString());
+    if (text.size() > m_maxLineLength) text.truncate(m_maxLineLength);
+    m_source->addLine(text);
+    trimIfNeed();
+}
+
+void LimitedFileOutput::trimIfNeed() {
+    if (m_source->rowsCount() <= m_maxRows) return;
+    QStringList lines = m_source->readLines();
+    const auto keep = qsizetype(m_maxRows * (1.0 - m_trimRatio) + 0.5);
+    if (lines.size() > keep) lines = lines.mid(lines.size() - keep);
+    m_source->setLines(lines);
+}
+
+void Logger::log(LogLevel level, const QString& message, std::optional<QString> error) {
+    LogRecord record{level, message, std::move(error), {}};
+    if (!m_filter->shouldLog(record)) return;
+    try {
+        record.lines = m_printer->log(record);
+        m_output->output(record);
+    } catch (const std::exception& e) {
+        std::fprintf(stdout, "Logger output failed: %s\n", e.what());
+    }
+}
+
+void Logger::info(const QString& tag, const QString& text) {
+    log(LogLevel::info, LoggerTools::modifyLogMessage(tag + u' ' + text));
+}
+
+void Logger::error(const QString& tag, const QString& text) {
+    log(LogLevel::error, LoggerTools::modifyLogMessage(tag + u' ' + text));
+}
+
+QStringList& LoggerTools::hideLogsWithThisText() {
+    static QStringList list;
+    return list;
+}
+
+QString LoggerTools::modifyLogMessage(const QString& message) {
+    const QString lower = message.toLower();
+    for (const auto& entry : hideLogsWithThisText()) {
+        if (lower.contains(entry.toLower())) {
+            return QStringLiteral("HIDED BY LoggerTools.collapseLogsWithThisText key[") + entry + u']';
+        }
+    }
+    return message;
+}
+
+void registerLogger(bool saveToFile, std::vector<std::shared_ptr<LogOutput>> additionalListLogOutput) {
+    auto& r = ServiceRegistry::instance();
+    if (r.isRegistered<Logger>()) r.unregister<Logger>();
+    if (!r.isRegistered<LimitedConsoleOutput>()) {
+        r.registerLazySingleton<LimitedConsoleOutput>([] { return std::make_shared<LimitedConsoleOutput>(); });
+    }
+    std::vector<std::shared_ptr<LogOutput>> outputs{r.get<LimitedConsoleOutput>()};
+    if (saveToFile) {
+        if (!r.isRegistered<LimitedFileOutput>()) {
+            r.registerLazySingleton<LimitedFileOutput>([] { return std::make_shared<LimitedFileOutput>(); });
+        }
+        outputs.push_back(r.get<LimitedFileOutput>());
+    }
+    for (auto& o : additionalListLogOutput) outputs.push_back(std::move(o));
+    auto multi = std::make_shared<MultiOutput>(std::move(outputs));
+    r.registerLazySingleton<Logger>([multi] {
+        return std::make_shared<Logger>(std::make_shared<LogFilterAll>(), std::make_shared<SupportPrinter>(), multi);
+    });
+}
+
+bool isFileLoggingRegistered() { return ServiceRegistry::instance().isRegistered<LimitedFileOutput>(); }
+
+QCoro::Task<void> updateLogger(bool saveToFile) {
+    auto& r = ServiceRegistry::instance();
+    if (saveToFile == isFileLoggingRegistered()) co_return;
+    QStringList texts;
+    if (r.isRegistered<LimitedConsoleOutput>()) {
+        for (const auto& rec : r.get<LimitedConsoleOutput>()->getCash()) texts << rec.lines.join(QString());
+    }
+    if (r.isRegistered<LimitedFileOutput>()) r.unregister<LimitedFileOutput>();
+    if (r.isRegistered<LimitedConsoleOutput>()) r.unregister<LimitedConsoleOutput>();
+    registerLogger(saveToFile);
+    auto scheduler = r.get<Scheduler>();
+    for (const auto& text : texts) {
+        r.get<Logger>()->log(LogLevel::info, text);
+        co_await scheduler->sleep(Millis(10));
+    }
+}
+
+QString callerFromSignature(const char* prettyFunction) {
+    // "QCoro::Task<void> ServiceRabbit::onConnected(int)" -> "ServiceRabbit.onConnected"
+    const QString sig = QString::fromLatin1(prettyFunction);
+    int depth = 0;
+    qsizetype paren = -1, nameStart = 0;
+    for (qsizetype i = 0; i < sig.size(); ++i) {
+        const QChar c = sig.at(i);
+        if (c == u'<') ++depth;
+        else if (c == u'>') --depth;
+        else if (c == u'(' && depth == 0) {
+            // "operator()" and friends keep their parentheses out of the way
+            paren = i;
+            break;
+        } else if (c == u' ' && depth == 0) nameStart = i + 1;
+    }
+    QString name = paren < 0 ? sig.mid(nameStart) : sig.mid(nameStart, paren - nameStart);
+    while (name.startsWith(u'*') || name.startsWith(u'&')) name.remove(0, 1);
+    name.replace(QStringLiteral("::"), QStringLiteral("."));
+    return name;
+}
+
+void logWithCaller(LogLevel level, const char* prettyFunction, const QString& message, std::optional<QString> error) {
+    const QString text = u'[' + callerFromSignature(prettyFunction) + QStringLiteral("] ") +
+                         LoggerTools::modifyLogMessage(message);
+    auto& r = ServiceRegistry::instance();
+    if (!r.isRegistered<Logger>()) {
+        std::fprintf(stderr, "%s %s\n", qPrintable(SupportPrinter::levelLabel(level)), qPrintable(text));
+        return;
+    }
+    r.get<Logger>()->log(level, text, std::move(error));
+}
+
+namespace {
+void routeQtMessage(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+    LogLevel level = LogLevel::debug;
+    switch (type) {
+        case QtDebugMsg: level = LogLevel::debug; break;
+        case QtInfoMsg: level = LogLevel::info; break;
+        case QtWarningMsg: level = LogLevel::warning; break;
+        case QtCriticalMsg: level = LogLevel::error; break;
+        case QtFatalMsg: level = LogLevel::fatal; break;
+    }
+    const QString text = QStringLiteral("[Qt%1] %2").arg(ctx.category && qstrcmp(ctx.category, "default") != 0
+                                                             ? QStringLiteral(":") + QString::fromLatin1(ctx.category)
+                                                             : QString(),
+                                                         msg);
+    auto* app = QCoreApplication::instance();
+    if (type == QtFatalMsg || !app || QThread::currentThread() != app->thread()) {
+        std::fprintf(stderr, "%s %s\n", qPrintable(SupportPrinter::levelLabel(level)), qPrintable(text));
+        return;
+    }
+    auto& r = ServiceRegistry::instance();
+    if (r.isRegistered<Logger>()) r.get<Logger>()->log(level, text);
+    else std::fprintf(stderr, "%s %s\n", qPrintable(SupportPrinter::levelLabel(level)), qPrintable(text));
+}
+}  // namespace
+
+void installQtMessageRouting() { qInstallMessageHandler(routeQtMessage); }
