@@ -11,6 +11,7 @@ QStringList ConfigProduct::keys() {
         QStringLiteral("log_server/base_url"),       QStringLiteral("log_server/username"),
         QStringLiteral("log_server/password"),       QStringLiteral("error_reporting/dsn"),
         QStringLiteral("build_config/endpoint"),     QStringLiteral("build_config/key"),
+        QStringLiteral("build_config/dev_server_url"),
         QStringLiteral("layout_overlay/token"),      QStringLiteral("device/default_settings_pin"),
         QStringLiteral("log/console"),
     };
