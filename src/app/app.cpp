@@ -5,10 +5,15 @@
 #include <QQuickWindow>
 #include <exception>
 
+#include "app/libs/orvane_core/services/service_orvane_build_config.h"
+#include "app/libs/orvane_core/translate/translate.h"
+#include "app/services/service_assets.h"
+#include "app/startup_status.h"
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/app/support_di.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/translator/translator_service.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_storage.h"
 
@@ -56,6 +61,35 @@ QCoro::Task<void> App::init(std::shared_ptr<Config> config) {
     device->lockScreenLandscape();
     device->setStatusBarDark();
     co_await sl<ToolsStorage>()->init();
+    co_await initBranding();
+}
+
+// Start steps 9 to 11: texts, the branding package, the packaged assets. A broken packaged
+// file does not leave a blank window: it is logged and shown by the root view.
+QCoro::Task<void> App::initBranding() {
+    std::optional<QString> translateFailure;
+    try {
+        co_await sl<Translate>()->init();
+    } catch (const std::exception& e) {
+        translateFailure = errorText(e);
+    }
+    if (translateFailure) {
+        logE(TranslatorService::fileName + QStringLiteral(" could not be read"), *translateFailure);
+        StartupStatus::report(TranslatorService::fileName, *translateFailure);
+    } else if (const QString problems = sl<Translate>()->problems(); !problems.isEmpty()) {
+        StartupStatus::report(TranslatorService::fileName, problems.trimmed());
+    }
+
+    auto buildConfig = sl<ServiceOrvaneBuildConfig>();
+    co_await buildConfig->init();
+    if (!buildConfig->fileError().isEmpty()) {
+        StartupStatus::report(ServiceOrvaneBuildConfig::fileName, buildConfig->fileError());
+    }
+    if (!buildConfig->hasBuildConfig()) {
+        logE(QStringLiteral("no build configuration installed, packaged assets skipped"));
+        co_return;
+    }
+    co_await sl<ServiceAssets>()->init();
 }
 
 QCoro::Task<void> App::start(std::shared_ptr<Config> config, QStringList args) {

@@ -12,6 +12,7 @@ class App {
 public:
     static QCoro::Task<void> start(std::shared_ptr<Config> config, QStringList args);
     static QCoro::Task<void> init(std::shared_ptr<Config> config);
+    static QCoro::Task<void> initBranding();
 
     // Runs a coroutine nobody awaits; what escapes it is logged, never lost and never fatal.
     static void runDetached(QCoro::Task<void> task);

@@ -2,6 +2,7 @@
 
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/translator/translator_service.h"
 #include "support/tools/tools_event_bus.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_navigator.h"
@@ -38,6 +39,8 @@ QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additio
     r.registerLazySingleton<ToolsEventBus>([] { return std::make_shared<ToolsEventBus>(); });
     r.registerLazySingleton<ToolsVersionChecker>(
         [] { return std::make_shared<ToolsVersionChecker>(); });
+    r.registerLazySingleton<TranslatorService>(
+        [] { return std::make_shared<TranslatorService>(); });
     r.registerLazySingleton<ToolsProgressIndicator>(
         [] { return std::make_shared<ToolsProgressIndicator>(sl<Scheduler>()); });
     r.registerFactory<WrapperPlatform>([] { return std::make_shared<WrapperPlatform>(); });
