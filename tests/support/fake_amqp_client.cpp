@@ -80,11 +80,17 @@ AmqpLogCapture::AmqpLogCapture() {
     previousHandler = qInstallMessageHandler(captureHandler);
 }
 
-AmqpLogCapture::~AmqpLogCapture() { qInstallMessageHandler(previousHandler); }
+AmqpLogCapture::~AmqpLogCapture() {
+    qInstallMessageHandler(previousHandler);
+}
 
-QStringList AmqpLogCapture::lines() const { return captured(); }
+QStringList AmqpLogCapture::lines() const {
+    return captured();
+}
 
-bool AmqpLogCapture::contains(const QString& text) const { return count(text) > 0; }
+bool AmqpLogCapture::contains(const QString& text) const {
+    return count(text) > 0;
+}
 
 int AmqpLogCapture::count(const QString& text) const {
     int n = 0;
@@ -92,4 +98,6 @@ int AmqpLogCapture::count(const QString& text) const {
     return n;
 }
 
-void AmqpLogCapture::clear() { captured().clear(); }
+void AmqpLogCapture::clear() {
+    captured().clear();
+}

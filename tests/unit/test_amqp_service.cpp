@@ -5,7 +5,9 @@
 #include "test_support.h"
 
 namespace {
-AmqpError refused() { return AmqpError(AmqpErrorKind::connectionFailed, QStringLiteral("refused")); }
+AmqpError refused() {
+    return AmqpError(AmqpErrorKind::connectionFailed, QStringLiteral("refused"));
+}
 
 AmqpConnectionSettings settings() {
     AmqpConnectionSettings s;
@@ -25,7 +27,9 @@ struct Hooks {
 };
 
 QString attemptLine(int attempt, int budget) {
-    return QStringLiteral(" [*] Попытка переподключения[%1] оставшийсяБюджет[%2]").arg(attempt).arg(budget);
+    return QStringLiteral(" [*] Попытка переподключения[%1] оставшийсяБюджет[%2]")
+        .arg(attempt)
+        .arg(budget);
 }
 }  // namespace
 
@@ -90,13 +94,15 @@ private Q_SLOTS:
             QCOMPARE(client.channelCalls, attempt - 1);
             clock.advance(Millis(1));
             QCOMPARE(client.channelCalls, attempt);
-            QVERIFY2(log.contains(attemptLine(attempt, 5 - attempt)), qPrintable(log.lines().join('\n')));
+            QVERIFY2(log.contains(attemptLine(attempt, 5 - attempt)),
+                     qPrintable(log.lines().join('\n')));
         }
         QCOMPARE(hooks.disconnected, 4);
         clock.advance(Millis(1500));  // fifth attempt: budget spent
         QCOMPARE(client.channelCalls, 5);
         QVERIFY(log.contains(attemptLine(5, 0)));
-        QVERIFY(log.contains(QStringLiteral(" [*] Серия попыток AMQP исчерпана; повтор через 1 минуту")));
+        QVERIFY(log.contains(
+            QStringLiteral(" [*] Серия попыток AMQP исчерпана; повтор через 1 минуту")));
         QCOMPARE(hooks.disconnected, 4);  // the pause closes nothing
         QVERIFY(service->isReconnecting());
 
@@ -132,7 +138,8 @@ private Q_SLOTS:
         QVERIFY(!service->isReconnecting());
 
         log.clear();
-        factory.last().failConnection(AmqpError(AmqpErrorKind::connection, QStringLiteral("closed")));
+        factory.last().failConnection(
+            AmqpError(AmqpErrorKind::connection, QStringLiteral("closed")));
         QVERIFY2(log.contains(attemptLine(1, 4)), qPrintable(log.lines().join('\n')));
         QCOMPARE(factory.last().calls.mid(factory.last().calls.size() - 2),
                  (QStringList{"closeChannel", "close"}));
@@ -183,8 +190,10 @@ private Q_SLOTS:
         client.closeFailure = AmqpError(AmqpErrorKind::other, QStringLiteral("cl"));
         client.failConnection(AmqpError(AmqpErrorKind::connection, QStringLiteral("x")));
         client.failConnection(AmqpError(AmqpErrorKind::connection, QStringLiteral("y")));
-        QVERIFY(log.contains(QStringLiteral(" [*] Не удалось закрыть канал во время переподключения")));
-        QVERIFY(log.contains(QStringLiteral(" [*] Не удалось закрыть клиент во время переподключения")));
+        QVERIFY(
+            log.contains(QStringLiteral(" [*] Не удалось закрыть канал во время переподключения")));
+        QVERIFY(log.contains(
+            QStringLiteral(" [*] Не удалось закрыть клиент во время переподключения")));
         QCOMPARE(log.count(QStringLiteral(" [*] Попытка переподключения[")), 1);
         QCOMPARE(log.count(QStringLiteral(" [*] Переподключение уже выполняется, пропускаем")), 1);
         QCOMPARE(hooks.disconnected, 1);

@@ -50,7 +50,9 @@ public:
                m_kind == AmqpErrorKind::channel || m_kind == AmqpErrorKind::fatal;
     }
     static QString kindName(AmqpErrorKind kind);
-    QString toString() const override { return kindName(m_kind) + QStringLiteral(": ") + m_message; }
+    QString toString() const override {
+        return kindName(m_kind) + QStringLiteral(": ") + m_message;
+    }
 
 private:
     AmqpErrorKind m_kind;

@@ -1,14 +1,15 @@
 #include "app/services/amqp_client_rabbitmq.h"
 
+#include <amqp.h>
+#include <amqp_tcp_socket.h>
 #include <QFuture>
 #include <QMetaObject>
 #include <QPromise>
-#include <amqp.h>
-#include <amqp_tcp_socket.h>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,12 +17,18 @@
 
 QString AmqpError::kindName(AmqpErrorKind kind) {
     switch (kind) {
-        case AmqpErrorKind::connectionFailed: return QStringLiteral("ConnectionFailedException");
-        case AmqpErrorKind::connection: return QStringLiteral("ConnectionException");
-        case AmqpErrorKind::channel: return QStringLiteral("ChannelException");
-        case AmqpErrorKind::fatal: return QStringLiteral("FatalException");
-        case AmqpErrorKind::heartbeatFailed: return QStringLiteral("HeartbeatFailedException");
-        case AmqpErrorKind::other: break;
+        case AmqpErrorKind::connectionFailed:
+            return QStringLiteral("ConnectionFailedException");
+        case AmqpErrorKind::connection:
+            return QStringLiteral("ConnectionException");
+        case AmqpErrorKind::channel:
+            return QStringLiteral("ChannelException");
+        case AmqpErrorKind::fatal:
+            return QStringLiteral("FatalException");
+        case AmqpErrorKind::heartbeatFailed:
+            return QStringLiteral("HeartbeatFailedException");
+        case AmqpErrorKind::other:
+            break;
     }
     return QStringLiteral("AmqpException");
 }
@@ -37,14 +44,20 @@ amqp_bytes_t bytes(const std::string& s) {
     return s.empty() ? amqp_empty_bytes : amqp_bytes_t{s.size(), const_cast<char*>(s.data())};
 }
 
-std::string str(amqp_bytes_t b) { return std::string(static_cast<const char*>(b.bytes), b.len); }
+std::string str(amqp_bytes_t b) {
+    return std::string(static_cast<const char*>(b.bytes), b.len);
+}
 
-QString statusText(int status) { return QString::fromUtf8(amqp_error_string2(status)); }
+QString statusText(int status) {
+    return QString::fromUtf8(amqp_error_string2(status));
+}
 
 // A connection-level failure: the connection is gone after it.
 struct ConnectionLost {
     AmqpError error;
 };
+
+struct Done {};
 
 }  // namespace
 
@@ -68,38 +81,52 @@ public:
         if (m_thread.joinable()) m_thread.join();
     }
 
+    // The value or the failure of one operation. Failures travel as values: a QFuture that
+    // carries an exception turns "canceled" and its watcher never reports it finished.
+    template <class T>
+    struct Outcome {
+        std::optional<T> value;
+        std::optional<AmqpError> error;
+        T take() {
+            if (error) throw *error;
+            return std::move(*value);
+        }
+    };
+
     // Runs `fn` on the worker; its result or AmqpError completes the future.
     template <class T, class Fn>
-    QFuture<T> submit(Fn fn) {
-        auto promise = std::make_shared<QPromise<T>>();
+    QFuture<Outcome<T>> submit(Fn fn) {
+        auto promise = std::make_shared<QPromise<Outcome<T>>>();
         promise->start();
         auto future = promise->future();
-        auto command = [this, promise, fn = std::move(fn)](bool cancelled) mutable {
+        auto command = [promise, fn = std::move(fn)](bool cancelled) mutable {
+            Outcome<T> outcome;
             try {
-                if (cancelled) throw AmqpError(AmqpErrorKind::other, QStringLiteral("client closed"));
-                if constexpr (std::is_void_v<T>) {
-                    fn();
-                } else {
-                    promise->addResult(fn());
-                }
+                if (cancelled)
+                    throw AmqpError(AmqpErrorKind::other, QStringLiteral("client closed"));
+                outcome.value = fn();
             } catch (const ConnectionLost& lost) {
-                promise->setException(std::make_exception_ptr(lost.error));
+                outcome.error = lost.error;
             } catch (const AmqpError& e) {
-                promise->setException(std::make_exception_ptr(e));
+                outcome.error = e;
             } catch (const std::exception& e) {
-                promise->setException(std::make_exception_ptr(
-                    AmqpError(AmqpErrorKind::other, QString::fromUtf8(e.what()))));
+                outcome.error = AmqpError(AmqpErrorKind::other, QString::fromUtf8(e.what()));
             }
+            promise->addResult(std::move(outcome));
             promise->finish();
         };
         bool cancelled = false;
         {
             std::lock_guard lock(m_mutex);
-            if (m_stopping) cancelled = true;
-            else m_queue.push_back(std::move(command));
+            if (m_stopping)
+                cancelled = true;
+            else
+                m_queue.push_back(std::move(command));
         }
-        if (cancelled) command(true);
-        else m_cv.notify_all();
+        if (cancelled)
+            command(true);
+        else
+            m_cv.notify_all();
         return future;
     }
 
@@ -116,7 +143,8 @@ public:
     void closeChannel(int id) {
         if (!m_conn) return;
         dropConsumersOf(id);
-        check(amqp_channel_close(m_conn, amqp_channel_t(id), AMQP_REPLY_SUCCESS), id, "channel.close");
+        check(amqp_channel_close(m_conn, amqp_channel_t(id), AMQP_REPLY_SUCCESS), id,
+              "channel.close");
     }
 
     void closeConnection() {
@@ -137,15 +165,16 @@ public:
     QString declareQueue(int ch, const AmqpQueueDeclaration& d) {
         requireConnection();
         const std::string name = d.name.toStdString();
-        auto* ok = amqp_queue_declare(m_conn, amqp_channel_t(ch), bytes(name), d.passive,
-                                      d.durable, d.exclusive, d.autoDelete, amqp_empty_table);
+        auto* ok = amqp_queue_declare(m_conn, amqp_channel_t(ch), bytes(name), d.passive, d.durable,
+                                      d.exclusive, d.autoDelete, amqp_empty_table);
         check(amqp_get_rpc_reply(m_conn), ch, "queue.declare");
         return ok ? QString::fromStdString(str(ok->queue)) : d.name;
     }
 
     void bindQueue(int ch, const QString& queue, const QString& exchange, const QString& key) {
         requireConnection();
-        const std::string q = queue.toStdString(), e = exchange.toStdString(), k = key.toStdString();
+        const std::string q = queue.toStdString(), e = exchange.toStdString(),
+                          k = key.toStdString();
         amqp_queue_bind(m_conn, amqp_channel_t(ch), bytes(q), bytes(e), bytes(k), amqp_empty_table);
         check(amqp_get_rpc_reply(m_conn), ch, "queue.bind");
     }
@@ -156,7 +185,8 @@ public:
         auto* ok = amqp_basic_consume(m_conn, amqp_channel_t(ch), bytes(q), bytes(tag), o.noLocal,
                                       o.noAck, o.exclusive, amqp_empty_table);
         check(amqp_get_rpc_reply(m_conn), ch, "basic.consume");
-        const QString consumerTag = ok ? QString::fromStdString(str(ok->consumer_tag)) : o.consumerTag;
+        const QString consumerTag =
+            ok ? QString::fromStdString(str(ok->consumer_tag)) : o.consumerTag;
         m_consumers[consumerTag] = ch;
         return consumerTag;
     }
@@ -294,8 +324,9 @@ private:
         if (r.reply_type == AMQP_RESPONSE_SERVER_EXCEPTION &&
             r.reply.id == AMQP_CONNECTION_CLOSE_METHOD) {
             const auto* m = static_cast<amqp_connection_close_t*>(r.reply.decoded);
-            const QString text = QStringLiteral("%1 %2").arg(m->reply_code).arg(
-                QString::fromStdString(str(m->reply_text)));
+            const QString text = QStringLiteral("%1 %2")
+                                     .arg(m->reply_code)
+                                     .arg(QString::fromStdString(str(m->reply_text)));
             amqp_connection_close_ok_t ok{};
             amqp_send_method(m_conn, 0, AMQP_CONNECTION_CLOSE_OK_METHOD, &ok);
             destroyConnection();
@@ -318,13 +349,16 @@ private:
     // Turns a failed reply into AmqpError; a connection-level one also ends the connection.
     void check(amqp_rpc_reply_t r, int ch, const char* what) {
         switch (r.reply_type) {
-            case AMQP_RESPONSE_NORMAL: return;
+            case AMQP_RESPONSE_NORMAL:
+                return;
             case AMQP_RESPONSE_SERVER_EXCEPTION:
                 if (r.reply.id == AMQP_CHANNEL_CLOSE_METHOD) {
                     const auto* m = static_cast<amqp_channel_close_t*>(r.reply.decoded);
                     AmqpError e(AmqpErrorKind::channel,
-                                QStringLiteral("%1: %2 %3").arg(QString::fromLatin1(what)).arg(m->reply_code).arg(
-                                    QString::fromStdString(str(m->reply_text))));
+                                QStringLiteral("%1: %2 %3")
+                                    .arg(QString::fromLatin1(what))
+                                    .arg(m->reply_code)
+                                    .arg(QString::fromStdString(str(m->reply_text))));
                     amqp_channel_close_ok_t ok{};
                     amqp_send_method(m_conn, amqp_channel_t(ch), AMQP_CHANNEL_CLOSE_OK_METHOD, &ok);
                     dropConsumersOf(ch);
@@ -333,25 +367,33 @@ private:
                 if (r.reply.id == AMQP_CONNECTION_CLOSE_METHOD) {
                     const auto* m = static_cast<amqp_connection_close_t*>(r.reply.decoded);
                     AmqpError e(AmqpErrorKind::connection,
-                                QStringLiteral("%1: %2 %3").arg(QString::fromLatin1(what)).arg(m->reply_code).arg(
-                                    QString::fromStdString(str(m->reply_text))));
+                                QStringLiteral("%1: %2 %3")
+                                    .arg(QString::fromLatin1(what))
+                                    .arg(m->reply_code)
+                                    .arg(QString::fromStdString(str(m->reply_text))));
                     amqp_connection_close_ok_t ok{};
                     amqp_send_method(m_conn, 0, AMQP_CONNECTION_CLOSE_OK_METHOD, &ok);
                     connectionLost(e, false);
                     throw e;
                 }
-                throw AmqpError(AmqpErrorKind::other, QStringLiteral("%1: unexpected server reply").arg(QString::fromLatin1(what)));
+                throw AmqpError(
+                    AmqpErrorKind::other,
+                    QStringLiteral("%1: unexpected server reply").arg(QString::fromLatin1(what)));
             case AMQP_RESPONSE_LIBRARY_EXCEPTION: {
-                AmqpError e(r.library_error == AMQP_STATUS_HEARTBEAT_TIMEOUT ? AmqpErrorKind::heartbeatFailed
-                                                                            : AmqpErrorKind::connection,
-                            QStringLiteral("%1: %2").arg(QString::fromLatin1(what), statusText(r.library_error)));
+                AmqpError e(r.library_error == AMQP_STATUS_HEARTBEAT_TIMEOUT
+                                ? AmqpErrorKind::heartbeatFailed
+                                : AmqpErrorKind::connection,
+                            QStringLiteral("%1: %2").arg(QString::fromLatin1(what),
+                                                         statusText(r.library_error)));
                 // rabbitmq-c leaves the connection unusable after a library failure.
                 connectionLost(e, false);
                 throw e;
             }
-            case AMQP_RESPONSE_NONE: break;
+            case AMQP_RESPONSE_NONE:
+                break;
         }
-        throw AmqpError(AmqpErrorKind::other, QStringLiteral("%1: no reply").arg(QString::fromLatin1(what)));
+        throw AmqpError(AmqpErrorKind::other,
+                        QStringLiteral("%1: no reply").arg(QString::fromLatin1(what)));
     }
 
     // The connection went away: tell the owner, end every consumer, drop the state.
@@ -367,7 +409,9 @@ private:
         destroyConnection();
     }
 
-    void dropConsumersOf(int ch) { std::erase_if(m_consumers, [ch](const auto& kv) { return kv.second == ch; }); }
+    void dropConsumersOf(int ch) {
+        std::erase_if(m_consumers, [ch](const auto& kv) { return kv.second == ch; });
+    }
 
     void pollFrames() {
         amqp_maybe_release_buffers(m_conn);
@@ -383,8 +427,11 @@ private:
             post([owner, tag, body] { Q_EMIT owner->delivered(tag, body); });
             return;
         }
-        if (r.reply_type == AMQP_RESPONSE_LIBRARY_EXCEPTION && r.library_error == AMQP_STATUS_TIMEOUT) return;
-        if (r.reply_type == AMQP_RESPONSE_LIBRARY_EXCEPTION && r.library_error == AMQP_STATUS_UNEXPECTED_STATE) {
+        if (r.reply_type == AMQP_RESPONSE_LIBRARY_EXCEPTION &&
+            r.library_error == AMQP_STATUS_TIMEOUT)
+            return;
+        if (r.reply_type == AMQP_RESPONSE_LIBRARY_EXCEPTION &&
+            r.library_error == AMQP_STATUS_UNEXPECTED_STATE) {
             handleOtherFrame();
             return;
         }
@@ -392,8 +439,9 @@ private:
                                            r.library_error == AMQP_STATUS_HEARTBEAT_TIMEOUT
                                        ? AmqpErrorKind::heartbeatFailed
                                        : AmqpErrorKind::connection;
-        const QString text = r.reply_type == AMQP_RESPONSE_LIBRARY_EXCEPTION ? statusText(r.library_error)
-                                                                             : QStringLiteral("connection lost");
+        const QString text = r.reply_type == AMQP_RESPONSE_LIBRARY_EXCEPTION
+                                 ? statusText(r.library_error)
+                                 : QStringLiteral("connection lost");
         connectionLost(AmqpError(kind, text), true);
     }
 
@@ -401,10 +449,11 @@ private:
     void handleOtherFrame() {
         amqp_frame_t frame;
         if (int st = amqp_simple_wait_frame(m_conn, &frame); st != AMQP_STATUS_OK) {
-            connectionLost(AmqpError(st == AMQP_STATUS_HEARTBEAT_TIMEOUT ? AmqpErrorKind::heartbeatFailed
-                                                                         : AmqpErrorKind::connection,
-                                     statusText(st)),
-                           true);
+            connectionLost(
+                AmqpError(st == AMQP_STATUS_HEARTBEAT_TIMEOUT ? AmqpErrorKind::heartbeatFailed
+                                                              : AmqpErrorKind::connection,
+                          statusText(st)),
+                true);
             return;
         }
         if (frame.frame_type != AMQP_FRAME_METHOD) return;
@@ -419,13 +468,16 @@ private:
             }
             case AMQP_CHANNEL_CLOSE_METHOD: {
                 const auto* m = static_cast<amqp_channel_close_t*>(frame.payload.method.decoded);
-                const AmqpError e(AmqpErrorKind::channel, QStringLiteral("%1 %2").arg(m->reply_code).arg(
-                                                              QString::fromStdString(str(m->reply_text))));
+                const AmqpError e(AmqpErrorKind::channel,
+                                  QStringLiteral("%1 %2")
+                                      .arg(m->reply_code)
+                                      .arg(QString::fromStdString(str(m->reply_text))));
                 const int ch = frame.channel;
                 amqp_channel_close_ok_t ok{};
                 amqp_send_method(m_conn, frame.channel, AMQP_CHANNEL_CLOSE_OK_METHOD, &ok);
                 for (const auto& [tag, c] : m_consumers) {
-                    if (c == ch) post([owner, tag = tag, e] { Q_EMIT owner->consumerFailed(tag, e); });
+                    if (c == ch)
+                        post([owner, tag = tag, e] { Q_EMIT owner->consumerFailed(tag, e); });
                 }
                 dropConsumersOf(ch);
                 post([owner, e] { Q_EMIT owner->connectionError(e); });
@@ -433,8 +485,10 @@ private:
             }
             case AMQP_CONNECTION_CLOSE_METHOD: {
                 const auto* m = static_cast<amqp_connection_close_t*>(frame.payload.method.decoded);
-                const AmqpError e(AmqpErrorKind::connection, QStringLiteral("%1 %2").arg(m->reply_code).arg(
-                                                                 QString::fromStdString(str(m->reply_text))));
+                const AmqpError e(AmqpErrorKind::connection,
+                                  QStringLiteral("%1 %2")
+                                      .arg(m->reply_code)
+                                      .arg(QString::fromStdString(str(m->reply_text))));
                 amqp_connection_close_ok_t ok{};
                 amqp_send_method(m_conn, 0, AMQP_CONNECTION_CLOSE_OK_METHOD, &ok);
                 connectionLost(e, true);
@@ -461,55 +515,85 @@ private:
 AmqpClientRabbitmq::AmqpClientRabbitmq(AmqpConnectionSettings settings, QObject* parent)
     : AmqpClient(parent), m_worker(std::make_shared<Worker>(std::move(settings), this)) {}
 
-AmqpClientRabbitmq::~AmqpClientRabbitmq() { m_worker->stop(); }
+AmqpClientRabbitmq::~AmqpClientRabbitmq() {
+    m_worker->stop();
+}
 
 AmqpClientFactory AmqpClientRabbitmq::factory() {
     return [](const AmqpConnectionSettings& s) { return std::make_shared<AmqpClientRabbitmq>(s); };
 }
 
 // The coroutines below keep the worker alive while they wait; they touch nothing else of the
-// client after resuming, so a client dropped meanwhile is harmless.
+// client after resuming, so a client dropped meanwhile is harmless. The futures are made before
+// the co_await: g++ 12 destroys a closure temporary inside a co_await expression twice.
 QCoro::Task<std::shared_ptr<AmqpChannel>> AmqpClientRabbitmq::channel() {
     auto worker = m_worker;
-    co_return co_await worker->submit<std::shared_ptr<AmqpChannel>>([w = worker.get()] { return w->openChannel(); });
+    auto future = worker->submit<std::shared_ptr<AmqpChannel>>(
+        [w = worker.get()] { return w->openChannel(); });
+    auto outcome = co_await future;
+    co_return outcome.take();
 }
 
 QCoro::Task<void> AmqpClientRabbitmq::closeChannel(std::shared_ptr<AmqpChannel> channel) {
     auto worker = m_worker;
     const int id = channel ? channel->id() : 0;
-    co_await worker->submit<void>([w = worker.get(), id] { w->closeChannel(id); });
+    auto future = worker->submit<Done>([w = worker.get(), id] {
+        w->closeChannel(id);
+        return Done{};
+    });
+    auto outcome = co_await future;
+    outcome.take();
 }
 
 QCoro::Task<void> AmqpClientRabbitmq::close() {
     auto worker = m_worker;
-    co_await worker->submit<void>([w = worker.get()] { w->closeConnection(); });
+    auto future = worker->submit<Done>([w = worker.get()] {
+        w->closeConnection();
+        return Done{};
+    });
+    auto outcome = co_await future;
+    outcome.take();
 }
 
 QCoro::Task<void> AmqpClientRabbitmq::declareExchange(std::shared_ptr<AmqpChannel> channel,
                                                       AmqpExchangeDeclaration declaration) {
     auto worker = m_worker;
-    co_await worker->submit<void>(
-        [w = worker.get(), id = channel->id(), declaration] { w->declareExchange(id, declaration); });
+    auto future = worker->submit<Done>([w = worker.get(), id = channel->id(), declaration] {
+        w->declareExchange(id, declaration);
+        return Done{};
+    });
+    auto outcome = co_await future;
+    outcome.take();
 }
 
 QCoro::Task<QString> AmqpClientRabbitmq::declareQueue(std::shared_ptr<AmqpChannel> channel,
                                                       AmqpQueueDeclaration declaration) {
     auto worker = m_worker;
-    co_return co_await worker->submit<QString>(
-        [w = worker.get(), id = channel->id(), declaration] { return w->declareQueue(id, declaration); });
+    auto future = worker->submit<QString>([w = worker.get(), id = channel->id(), declaration] {
+        return w->declareQueue(id, declaration);
+    });
+    auto outcome = co_await future;
+    co_return outcome.take();
 }
 
 QCoro::Task<void> AmqpClientRabbitmq::bindQueue(std::shared_ptr<AmqpChannel> channel, QString queue,
                                                 QString exchange, QString routingKey) {
     auto worker = m_worker;
-    co_await worker->submit<void>([w = worker.get(), id = channel->id(), queue, exchange, routingKey] {
-        w->bindQueue(id, queue, exchange, routingKey);
-    });
+    auto future =
+        worker->submit<Done>([w = worker.get(), id = channel->id(), queue, exchange, routingKey] {
+            w->bindQueue(id, queue, exchange, routingKey);
+            return Done{};
+        });
+    auto outcome = co_await future;
+    outcome.take();
 }
 
-QCoro::Task<QString> AmqpClientRabbitmq::consume(std::shared_ptr<AmqpChannel> channel, QString queue,
-                                                 AmqpConsumeOptions options) {
+QCoro::Task<QString> AmqpClientRabbitmq::consume(std::shared_ptr<AmqpChannel> channel,
+                                                 QString queue, AmqpConsumeOptions options) {
     auto worker = m_worker;
-    co_return co_await worker->submit<QString>(
-        [w = worker.get(), id = channel->id(), queue, options] { return w->consume(id, queue, options); });
+    auto future = worker->submit<QString>([w = worker.get(), id = channel->id(), queue, options] {
+        return w->consume(id, queue, options);
+    });
+    auto outcome = co_await future;
+    co_return outcome.take();
 }

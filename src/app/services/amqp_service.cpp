@@ -8,12 +8,16 @@
 Q_LOGGING_CATEGORY(lcAmqp, "AMQP")
 
 void amqpLog(const QString& message, const std::optional<QString>& error) {
-    if (error) qCInfo(lcAmqp).noquote() << message + QStringLiteral("  ERROR: ") + *error;
-    else qCInfo(lcAmqp).noquote() << message;
+    if (error)
+        qCInfo(lcAmqp).noquote() << message + QStringLiteral("  ERROR: ") + *error;
+    else
+        qCInfo(lcAmqp).noquote() << message;
 }
 
 namespace {
-QString boolText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool v) {
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 QString describe(const std::exception_ptr& e) {
     try {
@@ -46,7 +50,9 @@ AmqpService::AmqpService(AmqpConnectionSettings settings, const AmqpClientFactor
                      [this](const AmqpError& e) { handleError(e); });
 }
 
-AmqpService::~AmqpService() { m_pending.cancel(); }
+AmqpService::~AmqpService() {
+    m_pending.cancel();
+}
 
 void AmqpService::detach() {
     m_detached = true;
@@ -86,7 +92,8 @@ QCoro::Task<void> AmqpService::connect() {
     m_remainingBudget = kBudget;
     m_isReconnecting = false;
     m_reconnectAttempt = 0;
-    amqpLog(QStringLiteral("\x1b[32m AMQP client Connected channel[") + amqpHash(channel.get()) + u']');
+    amqpLog(QStringLiteral("\x1b[32m AMQP client Connected channel[") + amqpHash(channel.get()) +
+            u']');
     if (onConnected) onConnected();
 }
 

@@ -7,7 +7,9 @@ namespace {
 QString iso(const std::optional<QDateTime>& t) {
     return t ? t->toString(Qt::ISODateWithMs) : QStringLiteral("null");
 }
-QString num(qint64 v) { return QString::number(v); }
+QString num(qint64 v) {
+    return QString::number(v);
+}
 }  // namespace
 
 void ServiceConnectionHealth::CountMap::add(const QString& key) {
@@ -108,14 +110,18 @@ void ServiceConnectionHealth::markRabbitError(const QString& error) {
     logE(QStringLiteral("Мониторинг подключения: ошибка Rabbit [") + error + u']');
 }
 
-void ServiceConnectionHealth::markRabbitMessageReceived() { ++m_rabbitMessages; }
+void ServiceConnectionHealth::markRabbitMessageReceived() {
+    ++m_rabbitMessages;
+}
 
 void ServiceConnectionHealth::markRabbitDecodeError(const QString& error) {
     ++m_rabbitDecodeErrors;
     logE(QStringLiteral("Мониторинг подключения: ошибка декодирования Rabbit [") + error + u']');
 }
 
-void ServiceConnectionHealth::markRabbitIgnored(const QString& reason) { m_ignoredByReason.add(reason); }
+void ServiceConnectionHealth::markRabbitIgnored(const QString& reason) {
+    m_ignoredByReason.add(reason);
+}
 
 void ServiceConnectionHealth::markContextUpdated(const std::optional<QDateTime>& createdAt) {
     ++m_contextUpdates;

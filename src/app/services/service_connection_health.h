@@ -59,9 +59,11 @@ private:
     bool m_disposed = false;
     QDateTime m_windowStart;
     bool m_isRabbitConnectedNow = false;
-    std::optional<QDateTime> m_lastRabbitConnectedAt, m_lastRabbitDisconnectedAt, m_lastRabbitErrorAt,
-        m_lastContextUpdatedAt, m_lastSubscribeSuccessAt, m_lastSubscribeErrorAt;
+    std::optional<QDateTime> m_lastRabbitConnectedAt, m_lastRabbitDisconnectedAt,
+        m_lastRabbitErrorAt, m_lastContextUpdatedAt, m_lastSubscribeSuccessAt,
+        m_lastSubscribeErrorAt;
     qint64 m_rabbitConnects = 0, m_rabbitDisconnects = 0, m_rabbitErrors = 0, m_rabbitMessages = 0,
-           m_contextUpdates = 0, m_rabbitDecodeErrors = 0, m_subscribeSuccesses = 0, m_subscribeErrors = 0;
+           m_contextUpdates = 0, m_rabbitDecodeErrors = 0, m_subscribeSuccesses = 0,
+           m_subscribeErrors = 0;
     CountMap m_ignoredByReason, m_subscribeSuccessBySource, m_subscribeErrorsBySource;
 };
