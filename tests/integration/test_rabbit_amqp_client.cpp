@@ -3,7 +3,6 @@
 
 #include "app/services/amqp_client_rabbitmq.h"
 #include "app/services/amqp_service.h"
-#include "await_task.h"
 #include "rabbit_test_broker.h"
 #include "test_support.h"
 
