@@ -9,6 +9,8 @@
 #include "app/libs/orvane_core/translate/translate.h"
 #include "app/services/service_assets.h"
 #include "app/startup_status.h"
+#include "app/services/service_app_context.h"
+#include "app/services/service_payloads.h"
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/app/support_di.h"
@@ -62,6 +64,8 @@ QCoro::Task<void> App::init(std::shared_ptr<Config> config) {
     device->setStatusBarDark();
     co_await sl<ToolsStorage>()->init();
     co_await initBranding();
+    // Created here so its failed-image list exists before any screen reports into it.
+    sl<ServiceAppContext>();
 }
 
 // Start steps 9 to 11: texts, the branding package, the packaged assets. A broken packaged
@@ -94,8 +98,41 @@ QCoro::Task<void> App::initBranding() {
 
 QCoro::Task<void> App::start(std::shared_ptr<Config> config, QStringList args) {
     co_await init(config);
-    Q_UNUSED(args);
+    applyStartPayload(args);
     showRootView();
+}
+
+void App::applyStartPayload(const QStringList& args) {
+    startPayloadData = tryParsePayloadData(args);
+    if (!startPayloadData) return;
+    // A payload from the command line is for this start: it replaces any stored pairing.
+    RootPayload root;
+    root.secondsLeft = 1;
+    root.payload = *startPayloadData;
+    sl<ServicePayloads>()->setData(std::move(root));
+}
+
+std::optional<PayloadData> App::tryParsePayloadData(const QStringList& args) {
+    logI(QStringLiteral("tryParsePayloadData in args [") + args.join(QStringLiteral(", ")) + u']');
+    if (args.isEmpty()) {
+        logI(QStringLiteral("Args is empty skip"));
+        return std::nullopt;
+    }
+    try {
+        const QString text = args.join(u' ');
+        const auto json = ordered_json::parse(text.toStdString());
+        if (!json.is_object())
+            throw AppError(QStringLiteral("start payload must be a JSON object"));
+        logI(QStringLiteral("step1 json ") + jsonText(json));
+        PayloadData payload = PayloadData::fromJson(json);
+        logI(QStringLiteral("step2 payload ") + jsonText(json));
+        return payload;
+    } catch (const AppError& e) {
+        logE(QStringLiteral("Error parse args"), e);
+    } catch (const std::exception& e) {
+        logE(QStringLiteral("Error parse args"), e);
+    }
+    return std::nullopt;
 }
 
 QQmlApplicationEngine* App::engine() {

@@ -6,6 +6,9 @@
 #include "app/services/service_assets.h"
 #include "app/services/service_display_scale.h"
 #include "configs/config.h"
+#include "app/services/service_app_context.h"
+#include "app/services/service_payloads.h"
+#include "app/tools/tools_mapper_decimal.h"
 #include "support/app/service_registry.h"
 #include "support/app/support_di.h"
 #include "support/libs/logger/logger.h"
@@ -25,4 +28,9 @@ QCoro::Task<void> setupDI() {
     r.registerLazySingleton<ServiceAssets>([] { return std::make_shared<ServiceAssets>(); });
     r.registerLazySingleton<ServiceDisplayScale>(
         [] { return std::make_shared<ServiceDisplayScale>(); });
+    r.registerLazySingleton<ServicePayloads>([] { return std::make_shared<ServicePayloads>(); });
+    r.registerLazySingleton<ServiceAppContext>(
+        [] { return std::make_shared<ServiceAppContext>(); });
+    r.registerLazySingleton<ToolsMapperDecimal>(
+        [] { return std::make_shared<ToolsMapperDecimal>(); });
 }

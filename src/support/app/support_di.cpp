@@ -1,5 +1,6 @@
 #include "support/app/support_di.h"
 
+#include "app/tools/tools_mapper.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/translator/translator_service.h"
@@ -36,6 +37,7 @@ QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additio
     }
     r.registerLazySingleton<ToolsDate>([] { return std::make_shared<ToolsDate>(); });
     r.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
+    r.registerLazySingleton<ToolsMapper>([] { return std::make_shared<ToolsMapper>(); });
     r.registerLazySingleton<ToolsEventBus>([] { return std::make_shared<ToolsEventBus>(); });
     r.registerLazySingleton<ToolsVersionChecker>(
         [] { return std::make_shared<ToolsVersionChecker>(); });
