@@ -142,6 +142,8 @@ QCoro::Task<void> FontsLoader::loadFonts(BuildConfig buildConfig, QString docume
         if (id < 0) throw AppError(QStringLiteral("font registration failed for family ") + family);
         // The file names its own family; make the branding's name reach it.
         const QStringList registered = QFontDatabase::applicationFontFamilies(id);
+        logI(QStringLiteral("Registered font family ") + family + QStringLiteral(" as [") +
+             registered.join(QStringLiteral(", ")) + u']');
         if (!registered.isEmpty() && !registered.contains(family))
             QFont::insertSubstitutions(family, registered);
     }
