@@ -19,14 +19,17 @@ QCoro::Task<void> guarded(QCoro::Task<void> task) {
     } catch (const AppError& e) {
         logE(QStringLiteral("Unhandled error: ") + e.toString() + QStringLiteral("\n"));
     } catch (const std::exception& e) {
-        logE(QStringLiteral("Unhandled error: ") + QString::fromUtf8(e.what()) + QStringLiteral("\n"));
+        logE(QStringLiteral("Unhandled error: ") + QString::fromUtf8(e.what()) +
+             QStringLiteral("\n"));
     } catch (...) {
         logE(QStringLiteral("Unhandled error: unknown\n"));
     }
 }
 }  // namespace
 
-void App::runDetached(QCoro::Task<void> task) { guarded(std::move(task)); }
+void App::runDetached(QCoro::Task<void> task) {
+    guarded(std::move(task));
+}
 
 void App::installErrorHooks() {
     installQtMessageRouting();
@@ -35,7 +38,8 @@ void App::installErrorHooks() {
             try {
                 std::rethrow_exception(e);
             } catch (const std::exception& ex) {
-                logE(QStringLiteral("Unhandled error: ") + QString::fromUtf8(ex.what()) + QStringLiteral("\n"));
+                logE(QStringLiteral("Unhandled error: ") + QString::fromUtf8(ex.what()) +
+                     QStringLiteral("\n"));
             } catch (...) {
             }
         }

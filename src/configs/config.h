@@ -22,6 +22,8 @@ public:
     QString configEndpoint() const { return value(QStringLiteral("build_config/endpoint")); }
     QString configKey() const { return value(QStringLiteral("build_config/key")); }
     QString overlayToken() const { return value(QStringLiteral("layout_overlay/token")); }
-    QString defaultSettingsPin() const { return value(QStringLiteral("device/default_settings_pin")); }
+    QString defaultSettingsPin() const {
+        return value(QStringLiteral("device/default_settings_pin"));
+    }
     bool logToConsole() const { return value(QStringLiteral("log/console")) == u"true"; }
 };

@@ -10,13 +10,18 @@
 #include "support/utils/scheduler.h"
 #include "support/utils/utils_timer.h"
 
-void ToolsDevice::lockScreenLandscape() { logD(QStringLiteral("landscape-left, landscape-right")); }
-void ToolsDevice::setStatusBarDark() { logD(QStringLiteral("status bar transparent, dark, light icons")); }
+void ToolsDevice::lockScreenLandscape() {
+    logD(QStringLiteral("landscape-left, landscape-right"));
+}
+void ToolsDevice::setStatusBarDark() {
+    logD(QStringLiteral("status bar transparent, dark, light icons"));
+}
 
 QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additionalListLogOutput) {
     auto& r = ServiceRegistry::instance();
     // Tests put a fake scheduler in first; production gets the real clock.
-    if (!r.isRegistered<Scheduler>()) r.registerSingleton<Scheduler>(std::make_shared<RealScheduler>());
+    if (!r.isRegistered<Scheduler>())
+        r.registerSingleton<Scheduler>(std::make_shared<RealScheduler>());
 
     r.registerLazySingleton<ToolsDelay>([] { return std::make_shared<ToolsDelay>(); });
     if (!r.isRegistered<ToolsStorage>()) {
@@ -31,16 +36,18 @@ QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additio
     r.registerLazySingleton<ToolsDate>([] { return std::make_shared<ToolsDate>(); });
     r.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
     r.registerLazySingleton<ToolsEventBus>([] { return std::make_shared<ToolsEventBus>(); });
-    r.registerLazySingleton<ToolsVersionChecker>([] { return std::make_shared<ToolsVersionChecker>(); });
+    r.registerLazySingleton<ToolsVersionChecker>(
+        [] { return std::make_shared<ToolsVersionChecker>(); });
     r.registerLazySingleton<ToolsProgressIndicator>(
         [] { return std::make_shared<ToolsProgressIndicator>(sl<Scheduler>()); });
     r.registerFactory<WrapperPlatform>([] { return std::make_shared<WrapperPlatform>(); });
     r.registerFactory<WrapperPackageInfo>([] { return std::make_shared<WrapperPackageInfo>(); });
-    r.registerFactoryParam<UtilsTimer, Millis, UtilsTimer::Callback>([](Millis period, UtilsTimer::Callback cb) {
-        auto timer = std::make_shared<UtilsTimer>(sl<Scheduler>(), period, std::move(cb));
-        timer->start();
-        return timer;
-    });
+    r.registerFactoryParam<UtilsTimer, Millis, UtilsTimer::Callback>(
+        [](Millis period, UtilsTimer::Callback cb) {
+            auto timer = std::make_shared<UtilsTimer>(sl<Scheduler>(), period, std::move(cb));
+            timer->start();
+            return timer;
+        });
     registerLogger(false, std::move(additionalListLogOutput));
     co_return;
 }
