@@ -20,6 +20,7 @@ QStringList ConfigProduct::keys() {
         QStringLiteral("layout_overlay/token"),
         QStringLiteral("device/default_settings_pin"),
         QStringLiteral("log/console"),
+        QStringLiteral("secrets/plaintext_fallback"),
     };
 }
 

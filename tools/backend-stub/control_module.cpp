@@ -28,6 +28,7 @@ public:
             return StubReply::json(200, QJsonObject{});
         }
         if (p == u"requests") return StubReply::json(200, state.requests);
+        if (p == u"issued") return StubReply::json(200, QJsonArray::fromStringList(state.issued));
         if (p == u"ingest") return StubReply::json(200, state.envelopes);
         if (p == u"stats") {
             return StubReply::json(200,

@@ -46,11 +46,13 @@ public:
         const QString access = randomToken();
         state.tokens.insert(access,
                             QDateTime::currentDateTimeUtc().addSecs(s.tokenLifetimeSeconds));
+        const QString refresh = randomToken();
+        state.issued << access << refresh;
         QJsonObject answer;
         answer.insert("access_token", access);
         answer.insert("expires_in", s.tokenLifetimeSeconds);
         answer.insert("refresh_expires_in", 1800);
-        answer.insert("refresh_token", randomToken());
+        answer.insert("refresh_token", refresh);
         answer.insert("token_type", "Bearer");
         answer.insert("not-before-policy", 0);
         answer.insert("session_state", QUuid::createUuid().toString(QUuid::WithoutBraces));

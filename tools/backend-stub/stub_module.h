@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUrlQuery>
 #include <memory>
 #include <optional>
@@ -42,7 +43,8 @@ struct StubFault {
     QString kind;  // "refuse", "delay", "status", "malformed"
     int status = 500;
     int delayMs = 0;
-    int times = -1;  // -1: until cleared
+    int times = -1;   // -1: until cleared
+    QByteArray body;  // for "status": the answer body instead of the default one
 };
 
 struct StubSettings {
@@ -65,6 +67,7 @@ struct StubSettings {
 struct StubState {
     StubSettings settings;
     QHash<QString, QDateTime> tokens;  // access token -> expiry
+    QStringList issued;                // every access and refresh token handed out
     int logins = 0;
     int refusedLogins = 0;
     QJsonArray requests;

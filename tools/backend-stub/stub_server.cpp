@@ -134,6 +134,7 @@ bool StubServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
 
     if (fault && fault->kind == u"status") {
         reply = StubReply::json(fault->status, QJsonObject{{"detail", "Scripted failure"}});
+        if (!fault->body.isEmpty()) reply->body = fault->body;
     } else if (fault && fault->kind == u"malformed") {
         reply = StubReply{200, "application/json", "{\"id\": \"broken"};
     }
