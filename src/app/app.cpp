@@ -5,10 +5,12 @@
 #include <QQuickWindow>
 #include <exception>
 
+#include "app/services/service_auth.h"
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/app/support_di.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/reporting/error_reporting_client.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_storage.h"
 
@@ -56,12 +58,18 @@ QCoro::Task<void> App::init(std::shared_ptr<Config> config) {
     device->lockScreenLandscape();
     device->setStatusBarDark();
     co_await sl<ToolsStorage>()->init();
+    sl<ServiceAuth>()->init();
 }
 
 QCoro::Task<void> App::start(std::shared_ptr<Config> config, QStringList args) {
     co_await init(config);
     Q_UNUSED(args);
-    showRootView();
+    ErrorReportingOptions reporting;
+    reporting.dsn = config->errorReportingDsn();
+    reporting.debug = false;
+    reporting.sampleRate = 1.0;
+    reporting.tracesSampleRate = 1.0;
+    co_await sl<ErrorReportingClient>()->init(reporting, [] { showRootView(); });
 }
 
 QQmlApplicationEngine* App::engine() {

@@ -30,21 +30,23 @@ private Q_SLOTS:
         storage.putString(kAuthKey, QStringLiteral("tok-memory"));
         QCOMPARE(storage.getString(kAuthKey), QStringLiteral("tok-memory"));
         QFile file(prefs);
-        QVERIFY(!file.exists() || (file.open(QIODevice::ReadOnly) && !file.readAll().contains("tok-memory")));
+        QVERIFY(!file.exists() ||
+                (file.open(QIODevice::ReadOnly) && !file.readAll().contains("tok-memory")));
     }
 
     void plainFileOnlyWhenAllowedAndLoudly() {
         TestServices services;
         const QString plain = services.dir() + QStringLiteral("/credentials-plain.ini");
-        auto store = std::make_shared<SecretStoreKeychain>(QStringLiteral("guest-screen-test"),
-                                                           SecretStoreKeychain::Fallback::plainFile, plain);
+        auto store = std::make_shared<SecretStoreKeychain>(
+            QStringLiteral("guest-screen-test"), SecretStoreKeychain::Fallback::plainFile, plain);
         awaitTask(store->load(ToolsStorage::credentialKeys()), &services.scheduler());
         QVERIFY(services.logContains(QStringLiteral("IN PLAIN TEXT in [") + plain));
         store->write(kAuthKey, QStringLiteral("tok-plain"));
-        QVERIFY(services.logContains(QStringLiteral("credential [ServiceAuth.keyStorageAuthData] written IN PLAIN TEXT")));
+        QVERIFY(services.logContains(
+            QStringLiteral("credential [ServiceAuth.keyStorageAuthData] written IN PLAIN TEXT")));
 
-        auto again = std::make_shared<SecretStoreKeychain>(QStringLiteral("guest-screen-test"),
-                                                           SecretStoreKeychain::Fallback::plainFile, plain);
+        auto again = std::make_shared<SecretStoreKeychain>(
+            QStringLiteral("guest-screen-test"), SecretStoreKeychain::Fallback::plainFile, plain);
         awaitTask(again->load(ToolsStorage::credentialKeys()), &services.scheduler());
         QCOMPARE(again->read(kAuthKey).value_or(QString()), QStringLiteral("tok-plain"));
     }

@@ -1,4 +1,5 @@
-// Runs inside a private D-Bus session with gnome-keyring (see tests/support/with_secret_service.sh).
+// Runs inside a private D-Bus session with gnome-keyring (see
+// tests/support/with_secret_service.sh).
 #include <QFile>
 #include <QUuid>
 #include <QtTest>
@@ -10,7 +11,9 @@
 namespace {
 const QString kAuthKey = QStringLiteral("ServiceAuth.keyStorageAuthData");
 
-QString freshService() { return QStringLiteral("guest-screen-test-") + QUuid::createUuid().toString(QUuid::Id128); }
+QString freshService() {
+    return QStringLiteral("guest-screen-test-") + QUuid::createUuid().toString(QUuid::Id128);
+}
 
 std::shared_ptr<SecretStoreKeychain> loadedStore(TestServices& services, const QString& service) {
     auto store = std::make_shared<SecretStoreKeychain>(service);
@@ -45,14 +48,15 @@ private Q_SLOTS:
         TestServices services;
         const QString service = freshService();
         const QString prefs = services.dir() + QStringLiteral("/prefs.ini");
-        const QString secret = QStringLiteral(R"({"access_token":"tok-)") + QUuid::createUuid().toString(QUuid::Id128) +
-                               QStringLiteral(R"("})");
+        const QString secret = QStringLiteral(R"({"access_token":"tok-)") +
+                               QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(R"("})");
         {
             auto store = std::make_shared<SecretStoreKeychain>(service);
             ToolsStorage storage(store, prefs);
             awaitTask(storage.init(), &services.scheduler());
             storage.putString(kAuthKey, secret);
-            storage.putString(QStringLiteral("ServicePayloads.keyPayload"), QStringLiteral("plain-payload"));
+            storage.putString(QStringLiteral("ServicePayloads.keyPayload"),
+                              QStringLiteral("plain-payload"));
             QCOMPARE(storage.getString(kAuthKey), secret);
             awaitTask(store->flush(), &services.scheduler());
         }

@@ -20,7 +20,7 @@ public:
             state.faults.push_back(
                 StubFault{o.value("path_contains").toString(), o.value("kind").toString(),
                           o.value("status").toInt(500), o.value("delay_ms").toInt(0),
-                          o.value("times").toInt(-1)});
+                          o.value("times").toInt(-1), o.value("body").toString().toUtf8()});
             return StubReply::json(200, QJsonObject{});
         }
         if (p == u"faults" && r.method == u"DELETE") {

@@ -172,9 +172,14 @@ QCoro::Task<void> ErrorReportingClient::pump() {
     while (!m_queue.empty()) {
         const QDateTime now = nowUtc();
         if (m_pausedUntil.isValid() && now < m_pausedUntil) {
-            co_await sl<Scheduler>()->sleep(Millis(now.msecsTo(m_pausedUntil)));
+            // Resume later from a timer rather than a suspended coroutine, so nothing is
+            // left hanging when the client goes.
+            std::weak_ptr<ErrorReportingClient> weak = weak_from_this();
+            sl<Scheduler>()->singleShot(Millis(now.msecsTo(m_pausedUntil)), [weak] {
+                if (auto client = weak.lock()) client->pump();
+            });
+            co_return;  // m_pumping stays set until the timer restarts the pump
         }
-        if (m_queue.empty()) break;
         ordered_json event = std::move(m_queue.front());
         m_queue.pop_front();
 
@@ -201,8 +206,9 @@ QCoro::Task<void> ErrorReportingClient::pump() {
             co_await m_http->fetch(o);
             ok = true;
         } catch (const HttpClientError& e) {
-            failure = e.response ? QStringLiteral("status %1").arg(e.response->statusCode)
-                                 : HttpClientError::typeText(e.type);
+            failure = e.response
+                          ? QStringLiteral("status %1").arg(e.response->statusCode)
+                          : HttpClientError::typeText(e.type) + QStringLiteral(": ") + e.error;
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
