@@ -11,11 +11,13 @@
 #include "app/startup_status.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_payloads.h"
+#include "app/services/service_auth.h"
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/app/support_di.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/translator/translator_service.h"
+#include "support/libs/reporting/error_reporting_client.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_storage.h"
 
@@ -66,6 +68,7 @@ QCoro::Task<void> App::init(std::shared_ptr<Config> config) {
     co_await initBranding();
     // Created here so its failed-image list exists before any screen reports into it.
     sl<ServiceAppContext>();
+    sl<ServiceAuth>()->init();
 }
 
 // Start steps 9 to 11: texts, the branding package, the packaged assets. A broken packaged
@@ -99,7 +102,12 @@ QCoro::Task<void> App::initBranding() {
 QCoro::Task<void> App::start(std::shared_ptr<Config> config, QStringList args) {
     co_await init(config);
     applyStartPayload(args);
-    showRootView();
+    ErrorReportingOptions reporting;
+    reporting.dsn = config->errorReportingDsn();
+    reporting.debug = false;
+    reporting.sampleRate = 1.0;
+    reporting.tracesSampleRate = 1.0;
+    co_await sl<ErrorReportingClient>()->init(reporting, [] { showRootView(); });
 }
 
 void App::applyStartPayload(const QStringList& args) {

@@ -26,5 +26,9 @@ public:
     QString defaultSettingsPin() const {
         return value(QStringLiteral("device/default_settings_pin"));
     }
+    // Only for machines without a credential store: keep credentials in a plain file (logged).
+    bool allowPlaintextSecrets() const {
+        return value(QStringLiteral("secrets/plaintext_fallback")) == u"true";
+    }
     bool logToConsole() const { return value(QStringLiteral("log/console")) == u"true"; }
 };
