@@ -56,7 +56,8 @@ QCoro::Task<QString> FakeAmqpClient::consume(std::shared_ptr<AmqpChannel>, QStri
     calls << QStringLiteral("consume");
     lastConsume = options;
     lastConsumerTag = QStringLiteral("ctag-%1").arg(++m_consumers);
-    co_return lastConsumerTag;
+    // A copy: g++ 12 moves from a member named in co_return.
+    co_return QString(lastConsumerTag);
 }
 
 namespace {
