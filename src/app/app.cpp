@@ -7,17 +7,20 @@
 
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/translate/translate.h"
-#include "app/services/service_assets.h"
-#include "app/startup_status.h"
 #include "app/services/service_app_context.h"
-#include "app/services/service_payloads.h"
+#include "app/services/service_assets.h"
 #include "app/services/service_auth.h"
+#include "app/services/service_connection_health.h"
+#include "app/services/service_device.h"
+#include "app/services/service_payloads.h"
+#include "app/services/service_terminals.h"
+#include "app/startup_status.h"
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/app/support_di.h"
 #include "support/libs/logger/logger.h"
-#include "support/libs/translator/translator_service.h"
 #include "support/libs/reporting/error_reporting_client.h"
+#include "support/libs/translator/translator_service.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_storage.h"
 
@@ -61,14 +64,20 @@ QCoro::Task<void> App::init(std::shared_ptr<Config> config) {
     ServiceRegistry::instance().registerSingleton<Config>(config);
     co_await setupDI();
     installErrorHooks();
-    auto device = sl<ToolsDevice>();
-    device->lockScreenLandscape();
-    device->setStatusBarDark();
+    auto toolsDevice = sl<ToolsDevice>();
+    toolsDevice->lockScreenLandscape();
+    toolsDevice->setStatusBarDark();
     co_await sl<ToolsStorage>()->init();
     co_await initBranding();
+    sl<ServiceAuth>()->init();
+    auto device = sl<ServiceDevice>();
+    device->init();
+    co_await device->getDeviceName();
+    sl<ServicePayloads>()->init();
+    sl<ServiceTerminals>()->init();
     // Created here so its failed-image list exists before any screen reports into it.
     sl<ServiceAppContext>();
-    sl<ServiceAuth>()->init();
+    sl<ServiceConnectionHealth>()->init();
 }
 
 // Start steps 9 to 11: texts, the branding package, the packaged assets. A broken packaged

@@ -6,18 +6,24 @@
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/libs/orvane_core/translate/translate.h"
-#include "app/services/service_assets.h"
-#include "app/services/service_display_scale.h"
-#include "configs/config.h"
+#include "app/services/alert_presenter.h"
 #include "app/services/service_app_context.h"
-#include "app/services/service_payloads.h"
-#include "app/tools/tools_mapper_decimal.h"
+#include "app/services/service_assets.h"
 #include "app/services/service_auth.h"
+#include "app/services/service_connection_health.h"
+#include "app/services/service_device.h"
+#include "app/services/service_display_scale.h"
+#include "app/services/service_payloads.h"
+#include "app/services/service_rabbit.h"
+#include "app/services/service_rabbit_link.h"
+#include "app/services/service_terminals.h"
+#include "app/tools/tools_mapper_decimal.h"
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/app/support_di.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/reporting/error_reporting_client.h"
+#include "support/utils/scheduler.h"
 
 QCoro::Task<void> setupDI() {
     std::vector<std::shared_ptr<LogOutput>> extraOutputs;
@@ -32,14 +38,20 @@ QCoro::Task<void> setupDI() {
     r.registerLazySingleton<ServiceOrvaneBaseUrl>(
         [] { return std::make_shared<ServiceOrvaneBaseUrl>(); });
     r.registerLazySingleton<ServiceAssets>([] { return std::make_shared<ServiceAssets>(); });
-    r.registerLazySingleton<ServiceDisplayScale>(
-        [] { return std::make_shared<ServiceDisplayScale>(); });
+    r.registerLazySingleton<ServiceAuth>([] { return std::make_shared<ServiceAuth>(); });
     r.registerLazySingleton<ServicePayloads>([] { return std::make_shared<ServicePayloads>(); });
+    r.registerLazySingleton<ServiceTerminals>(
+        [] { return std::make_shared<ServiceTerminals>(sl<Scheduler>()); });
     r.registerLazySingleton<ServiceAppContext>(
         [] { return std::make_shared<ServiceAppContext>(); });
-    r.registerLazySingleton<ToolsMapperDecimal>(
-        [] { return std::make_shared<ToolsMapperDecimal>(); });
-    r.registerLazySingleton<ServiceAuth>([] { return std::make_shared<ServiceAuth>(); });
+    r.registerLazySingleton<ServiceConnectionHealth>(
+        [] { return std::make_shared<ServiceConnectionHealth>(); });
+    r.registerLazySingleton<ServiceDevice>([] { return std::make_shared<ServiceDevice>(); });
+    if (!r.isRegistered<ServiceRabbit>()) {
+        r.registerLazySingleton<ServiceRabbit>([] {
+            return std::make_shared<ServiceRabbit>(std::make_shared<ServiceRabbitLinkRegistry>());
+        });
+    }
     r.registerLazySingleton<AuthRestClient>([] {
         auto config = sl<Config>();
         return std::make_shared<AuthRestClient>(config->authBaseUrl(), config->clientId());
@@ -48,6 +60,14 @@ QCoro::Task<void> setupDI() {
         [] { return std::make_shared<PayloadsRestClient>(sl<Config>()->payloadsBaseUrl()); });
     r.registerLazySingleton<TerminalsRestClient>(
         [] { return std::make_shared<TerminalsRestClient>(sl<Config>()->terminalsBaseUrl()); });
+    r.registerLazySingleton<ServiceDisplayScale>(
+        [] { return std::make_shared<ServiceDisplayScale>(); });
+    r.registerLazySingleton<ToolsMapperDecimal>(
+        [] { return std::make_shared<ToolsMapperDecimal>(); });
     r.registerLazySingleton<ErrorReportingClient>(
         [] { return std::make_shared<ErrorReportingClient>(); });
+    // Alerts from outside any screen; the window replaces it once it is up.
+    if (!r.isRegistered<AlertPresenter>()) {
+        r.registerLazySingleton<AlertPresenter>([] { return std::make_shared<AlertPresenter>(); });
+    }
 }

@@ -61,6 +61,7 @@ int main(int argc, char* argv[]) {
     s.ingestKey = option(p, "ingest-key");
 
     StubServer server(s);
+    server.addModule(makePosSimulatorModule());
     server.addModule(makeControlModule());
     server.addModule(makeOidcModule());
     server.addModule(makePayloadsModule());

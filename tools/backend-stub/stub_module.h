@@ -91,3 +91,4 @@ std::unique_ptr<StubModule> makePayloadsModule();
 std::unique_ptr<StubModule> makeTerminalsModule();
 std::unique_ptr<StubModule> makeIngestModule();
 std::unique_ptr<StubModule> makeControlModule();
+std::unique_ptr<StubModule> makePosSimulatorModule();

@@ -15,3 +15,15 @@ void ServicePayloads::setData(std::optional<RootPayload> data) {
         storage->remove(keyPayload);
     }
 }
+
+void ServicePayloads::init() {
+    const auto stored = sl<ToolsStorage>()->getStringNullable(keyPayload);
+    if (!stored) return;
+    try {
+        m_payload = RootPayload::fromJson(ordered_json::parse(stored->toStdString()));
+    } catch (const std::exception& e) {
+        // Start-up goes on unpaired; the pairing dialog then asks for a new code.
+        logE(QStringLiteral("stored payload cannot be read, the display is not paired"), e);
+        m_payload.reset();
+    }
+}

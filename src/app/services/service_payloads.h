@@ -10,6 +10,8 @@ class ServicePayloads {
 public:
     static inline const QString keyPayload = QStringLiteral("ServicePayloads.keyPayload");
 
+    // Restores the stored payload; one that cannot be read counts as no pairing.
+    void init();
     // Keeps and stores the payload, or forgets it and removes the stored one.
     void setData(std::optional<RootPayload> data);
     void clear() { setData(std::nullopt); }

@@ -1,10 +1,10 @@
 #include "support/app/support_di.h"
 
+#include <QFileInfo>
 #include "app/tools/tools_mapper.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/translator/translator_service.h"
-#include <QFileInfo>
 
 #include "configs/config.h"
 #include "support/app/service_registry.h"

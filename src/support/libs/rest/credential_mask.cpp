@@ -9,7 +9,9 @@ bool isSecretHeader(const QString& name) {
 }
 
 bool isSecretField(const QString& name) {
-    return name == u"password" || name == u"access_token" || name == u"refresh_token";
+    // The settings PIN guards the technician's screens: it is a credential too.
+    return name == u"password" || name == u"access_token" || name == u"refresh_token" ||
+           name == u"settings_pin";
 }
 
 ordered_json maskJson(ordered_json value) {
