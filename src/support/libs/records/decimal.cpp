@@ -28,17 +28,24 @@ Int digitsToInt(std::string_view digits) {
     return result;
 }
 
-// Plain text of significand * 10^-scale with exactly `scale` fraction digits.
+// Plain text of significand * 10^-scale with exactly `scale` fraction digits. Built by
+// appending only: g++ 12 at -O3 reports a false -Wrestrict on std::string::insert.
 std::string plainText(const Int& significand, int scale) {
-    std::string digits = Int(boost::multiprecision::abs(significand)).str();
-    if (scale > 0) {
-        if (digits.size() <= static_cast<std::size_t>(scale)) {
-            digits.insert(0, static_cast<std::size_t>(scale) + 1 - digits.size(), '0');
-        }
-        digits.insert(digits.size() - static_cast<std::size_t>(scale), 1, '.');
+    const std::string digits = Int(boost::multiprecision::abs(significand)).str();
+    const std::size_t fraction = static_cast<std::size_t>(std::max(scale, 0));
+    std::string out;
+    out.reserve(digits.size() + fraction + 3);
+    if (significand.sign() < 0) out.push_back('-');
+    if (fraction == 0) return out.append(digits);
+    if (digits.size() <= fraction) {
+        out.append("0.");
+        out.append(fraction - digits.size(), '0');
+        return out.append(digits);
     }
-    if (significand.sign() < 0) digits.insert(0, 1, '-');
-    return digits;
+    const std::size_t whole = digits.size() - fraction;
+    out.append(digits, 0, whole);
+    out.push_back('.');
+    return out.append(digits, whole, std::string::npos);
 }
 }  // namespace
 
