@@ -1,7 +1,9 @@
 #include "support/libs/records/decimal.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 using Int = Decimal::Int;
@@ -28,17 +30,44 @@ Int digitsToInt(std::string_view digits) {
     return result;
 }
 
+// Decimal digits of a non-negative integer, 18 at a time. Our own because cpp_int::str()
+// trips a false -Wrestrict in g++ 12 at -O3.
+std::string digitsOf(Int v) {
+    if (v == 0) return "0";
+    const Int base(1000000000000000000ULL);
+    std::vector<std::uint64_t> chunks;
+    while (v != 0) {
+        Int q, r;
+        boost::multiprecision::divide_qr(v, base, q, r);
+        chunks.push_back(static_cast<std::uint64_t>(r));
+        v = std::move(q);
+    }
+    std::string out = std::to_string(chunks.back());
+    for (auto it = chunks.rbegin() + 1; it != chunks.rend(); ++it) {
+        char buffer[24];
+        const int n = std::snprintf(buffer, sizeof buffer, "%018llu", static_cast<unsigned long long>(*it));
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
 // Plain text of significand * 10^-scale with exactly `scale` fraction digits.
 std::string plainText(const Int& significand, int scale) {
-    std::string digits = Int(boost::multiprecision::abs(significand)).str();
-    if (scale > 0) {
-        if (digits.size() <= static_cast<std::size_t>(scale)) {
-            digits.insert(0, static_cast<std::size_t>(scale) + 1 - digits.size(), '0');
-        }
-        digits.insert(digits.size() - static_cast<std::size_t>(scale), 1, '.');
+    const std::string digits = digitsOf(Int(boost::multiprecision::abs(significand)));
+    const std::size_t fraction = static_cast<std::size_t>(std::max(scale, 0));
+    std::string out;
+    out.reserve(digits.size() + fraction + 3);
+    if (significand.sign() < 0) out.push_back('-');
+    if (fraction == 0) return out.append(digits);
+    if (digits.size() <= fraction) {
+        out.append("0.");
+        out.append(fraction - digits.size(), '0');
+        return out.append(digits);
     }
-    if (significand.sign() < 0) digits.insert(0, 1, '-');
-    return digits;
+    const std::size_t whole = digits.size() - fraction;
+    out.append(digits, 0, whole);
+    out.push_back('.');
+    return out.append(digits, whole, std::string::npos);
 }
 }  // namespace
 
