@@ -11,15 +11,18 @@
 
 QString AppBuilderException::toString() const {
     const QString bang = QString(62, u'!') + u'\n';
-    return QStringLiteral("[ORVANE SDK]\n") + bang + bang + m_message + QStringLiteral("\nException:\n") +
-           exception + u'\n' + bang + bang;
+    return QStringLiteral("[ORVANE SDK]\n") + bang + bang + m_message +
+           QStringLiteral("\nException:\n") + exception + u'\n' + bang + bang;
 }
 
 namespace OrvaneTools {
 
-void log(const QString& text) { std::fprintf(stdout, "[ORVANE SDK] %s\n", qPrintable(text)); }
+void log(const QString& text) {
+    std::fprintf(stdout, "[ORVANE SDK] %s\n", qPrintable(text));
+}
 
-void throwError(const QString& message, const std::exception_ptr& error, const QString& stackTrace) {
+void throwError(const QString& message, const std::exception_ptr& error,
+                const QString& stackTrace) {
     QString cause;
     QString trace = stackTrace;
     try {
@@ -57,22 +60,26 @@ QString resolveUrl(const QString& base, const QString& url) {
 QCoro::Task<QByteArray> loadFile(QNetworkAccessManager* nam, QString base, QString url) {
     const QString address = resolveUrl(base, url);
     logI(QStringLiteral("loading file from url: [") + address + u']');
-    const QString message =
-        QStringLiteral("CAN NOT LOAD FILE WITH URL[") + address + QStringLiteral("]. PLEASE CHECK URL GETTING");
+    const QString message = QStringLiteral("CAN NOT LOAD FILE WITH URL[") + address +
+                            QStringLiteral("]. PLEASE CHECK URL GETTING");
     QNetworkRequest request{QUrl(address)};
     request.setTransferTimeout(30000);
     std::unique_ptr<QNetworkReply> reply(co_await nam->get(request));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status > 399) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        throw AppBuilderException(message, address + QStringLiteral(" - ") + QString::number(status) + u' ' + reason);
+        const QString reason =
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        throw AppBuilderException(
+            message, address + QStringLiteral(" - ") + QString::number(status) + u' ' + reason);
     }
-    if (reply->error() != QNetworkReply::NoError) throw AppBuilderException(message, reply->errorString());
+    if (reply->error() != QNetworkReply::NoError)
+        throw AppBuilderException(message, reply->errorString());
     const QByteArray body = reply->readAll();
     const QString text = QString::fromUtf8(body);
     const bool isText = !text.contains(QChar::ReplacementCharacter) && !body.contains('\0');
     if (body.size() < 100 || !isText) {
-        logI(QStringLiteral("loaded response[") + address + QStringLiteral("] length ") + QString::number(body.size()));
+        logI(QStringLiteral("loaded response[") + address + QStringLiteral("] length ") +
+             QString::number(body.size()));
     } else {
         logI(QStringLiteral("loaded response[") + address + QStringLiteral("]: ") + text.left(100));
     }
