@@ -11,16 +11,20 @@ TestServices::TestServices() : m_scheduler(std::make_shared<FakeScheduler>()) {
     r.registerSingleton<Scheduler>(m_scheduler);
     registerLogger(false);
     const QString prefs = m_dir.path() + QStringLiteral("/preferences.ini");
-    r.registerLazySingleton<ToolsStorage>([prefs] { return std::make_shared<ToolsStorage>(nullptr, prefs); });
+    r.registerLazySingleton<ToolsStorage>(
+        [prefs] { return std::make_shared<ToolsStorage>(nullptr, prefs); });
 }
 
-TestServices::~TestServices() { ServiceRegistry::instance().reset(); }
+TestServices::~TestServices() {
+    ServiceRegistry::instance().reset();
+}
 
 QStringList TestServices::logLines() const {
     QStringList lines;
     auto& r = ServiceRegistry::instance();
     if (!r.isRegistered<LimitedConsoleOutput>()) return lines;
-    for (const auto& rec : r.get<LimitedConsoleOutput>()->getCash()) lines << rec.lines.join(QString());
+    for (const auto& rec : r.get<LimitedConsoleOutput>()->getCash())
+        lines << rec.lines.join(QString());
     return lines;
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
@@ -27,3 +32,38 @@ private:
     QTemporaryDir m_dir;
     std::shared_ptr<FakeScheduler> m_scheduler;
 };
+
+// Drives a task to its end: the real event loop for I/O, the fake clock (when given) for
+// timers. Rethrows what the task threw; throws when it does not finish in time.
+template <class T>
+T awaitTask(QCoro::Task<T> task, FakeScheduler* scheduler = nullptr, int timeoutMs = 15000) {
+    struct State {
+        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    auto wrapper = [](QCoro::Task<T> t, std::shared_ptr<State> st) -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(t);
+                st->value = true;
+            } else {
+                st->value = co_await std::move(t);
+            }
+        } catch (...) {
+            st->error = std::current_exception();
+        }
+        st->done = true;
+    };
+    auto running = wrapper(std::move(task), state);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!state->done && elapsed.elapsed() < timeoutMs) {
+        if (scheduler) scheduler->runDue();
+        if (!state->done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (!state->done) throw std::runtime_error("task did not finish in time");
+    if (state->error) std::rethrow_exception(state->error);
+    if constexpr (!std::is_void_v<T>) return std::move(*state->value);
+}

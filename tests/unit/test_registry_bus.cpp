@@ -38,12 +38,14 @@ private Q_SLOTS:
         TestServices services;
         int ticks = 0;
         auto& r = ServiceRegistry::instance();
-        r.registerFactoryParam<UtilsTimer, Millis, UtilsTimer::Callback>([&](Millis p, UtilsTimer::Callback cb) {
-            auto t = std::make_shared<UtilsTimer>(services.schedulerPtr(), p, std::move(cb));
-            t->start();
-            return t;
-        });
-        auto a = r.get<UtilsTimer>(Millis(1000), UtilsTimer::Callback([&](UtilsTimer&) { ++ticks; }));
+        r.registerFactoryParam<UtilsTimer, Millis, UtilsTimer::Callback>(
+            [&](Millis p, UtilsTimer::Callback cb) {
+                auto t = std::make_shared<UtilsTimer>(services.schedulerPtr(), p, std::move(cb));
+                t->start();
+                return t;
+            });
+        auto a =
+            r.get<UtilsTimer>(Millis(1000), UtilsTimer::Callback([&](UtilsTimer&) { ++ticks; }));
         auto b = r.get<UtilsTimer>(Millis(1000), UtilsTimer::Callback([](UtilsTimer&) {}));
         QVERIFY(a != b);
         services.scheduler().advance(Millis(3500));

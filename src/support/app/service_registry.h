@@ -13,8 +13,9 @@
 class ServiceNotRegisteredError : public AppError {
 public:
     explicit ServiceNotRegisteredError(const QString& typeName)
-        : AppError(QStringLiteral("Object/factory with type %1 is not registered inside ServiceRegistry")
-                       .arg(typeName)) {}
+        : AppError(
+              QStringLiteral("Object/factory with type %1 is not registered inside ServiceRegistry")
+                  .arg(typeName)) {}
 };
 
 // Process-wide registry of services looked up by type: eager singletons, lazy singletons,
@@ -41,7 +42,9 @@ public:
     void registerLazySingleton(std::function<std::shared_ptr<T>()> create) {
         Entry e;
         e.kind = Kind::Lazy;
-        e.create = [create = std::move(create)] { return std::static_pointer_cast<void>(create()); };
+        e.create = [create = std::move(create)] {
+            return std::static_pointer_cast<void>(create());
+        };
         put<T>(std::move(e));
     }
 
@@ -49,7 +52,9 @@ public:
     void registerFactory(std::function<std::shared_ptr<T>()> create) {
         Entry e;
         e.kind = Kind::Factory;
-        e.create = [create = std::move(create)] { return std::static_pointer_cast<void>(create()); };
+        e.create = [create = std::move(create)] {
+            return std::static_pointer_cast<void>(create());
+        };
         put<T>(std::move(e));
     }
 
@@ -71,7 +76,8 @@ public:
             case Kind::Lazy:
                 if (!e.instance) {
                     auto created = e.create();
-                    // The constructor may itself have touched the registry; look the entry up again.
+                    // The constructor may itself have touched the registry; look the entry up
+                    // again.
                     Entry& again = find<T>();
                     again.instance = created;
                     noteCreated(created);
@@ -91,7 +97,8 @@ public:
         Entry& e = find<T>();
         auto* f = std::any_cast<std::function<std::shared_ptr<T>(P1, P2)>>(&e.factoryParam);
         if (e.kind != Kind::FactoryParam || !f) {
-            throw ServiceNotRegisteredError(typeName<T>() + QStringLiteral(" (with these parameters)"));
+            throw ServiceNotRegisteredError(typeName<T>() +
+                                            QStringLiteral(" (with these parameters)"));
         }
         return (*f)(std::move(p1), std::move(p2));
     }
@@ -131,7 +138,8 @@ private:
     template <class T>
     void put(Entry e) {
         const auto key = std::type_index(typeid(T));
-        if (auto it = m_entries.find(key); it != m_entries.end()) std::erase(m_created, it->second.instance);
+        if (auto it = m_entries.find(key); it != m_entries.end())
+            std::erase(m_created, it->second.instance);
         m_entries.insert_or_assign(key, std::move(e));
     }
 

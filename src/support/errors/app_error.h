@@ -25,7 +25,15 @@ private:
 };
 
 // Text form of any error value a caller may attach to a log record.
-inline QString errorText(const AppError& e) { return e.toString(); }
-inline QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-inline QString errorText(const QString& e) { return e; }
-inline QString errorText(const char* e) { return QString::fromUtf8(e); }
+inline QString errorText(const AppError& e) {
+    return e.toString();
+}
+inline QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+inline QString errorText(const QString& e) {
+    return e;
+}
+inline QString errorText(const char* e) {
+    return QString::fromUtf8(e);
+}

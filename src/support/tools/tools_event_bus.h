@@ -10,7 +10,8 @@ class ToolsEventBus;
 
 class EventBusSubscriber : public std::enable_shared_from_this<EventBusSubscriber> {
 public:
-    EventBusSubscriber(std::type_index type, ToolsEventBus* bus, std::function<void(const void*)> callback)
+    EventBusSubscriber(std::type_index type, ToolsEventBus* bus,
+                       std::function<void(const void*)> callback)
         : type(type), m_bus(bus), m_callback(std::move(callback)) {}
 
     void unsubscribe();
@@ -44,7 +45,9 @@ public:
         }
     }
 
-    void unsubscribe(const std::shared_ptr<EventBusSubscriber>& subscriber) { unsubscribe(subscriber.get()); }
+    void unsubscribe(const std::shared_ptr<EventBusSubscriber>& subscriber) {
+        unsubscribe(subscriber.get());
+    }
     void unsubscribe(const EventBusSubscriber* subscriber);
     std::size_t subscriberCount() const { return m_subscribers.size(); }
 

@@ -30,7 +30,8 @@ class ToolsProgressIndicator {
 public:
     static constexpr Millis hideDelay{100};
 
-    explicit ToolsProgressIndicator(std::shared_ptr<Scheduler> scheduler) : m_scheduler(std::move(scheduler)) {}
+    explicit ToolsProgressIndicator(std::shared_ptr<Scheduler> scheduler)
+        : m_scheduler(std::move(scheduler)) {}
 
     QString show(bool isCancelable = true, std::function<void()> onCancel = nullptr);
     QCoro::Task<void> hide(QString key);

@@ -32,7 +32,8 @@ ToolsStorage::ToolsStorage(std::shared_ptr<SecretStore> secrets, QString filePat
 
 QString ToolsStorage::filePath() const {
     if (!m_filePath.isEmpty()) return m_filePath;
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/preferences.ini");
 }
 
 QCoro::Task<void> ToolsStorage::init() {
@@ -42,12 +43,15 @@ QCoro::Task<void> ToolsStorage::init() {
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     if (m_settings->status() != QSettings::NoError) {
         // Keep the unreadable file for inspection and start from an empty store.
-        const QString aside = path + QStringLiteral(".corrupt-") +
-                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString aside =
+            path + QStringLiteral(".corrupt-") +
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
         m_settings.reset();
         QFile::rename(path, aside);
-        storageLog(QStringLiteral("init: preference file [%1] could not be read, moved to [%2], starting empty")
-                       .arg(path, aside));
+        storageLog(
+            QStringLiteral(
+                "init: preference file [%1] could not be read, moved to [%2], starting empty")
+                .arg(path, aside));
         m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     }
     if (m_secrets) co_await m_secrets->load(credentialKeys());
@@ -79,7 +83,9 @@ std::optional<QString> ToolsStorage::getStringNullable(const QString& key) {
     return value;
 }
 
-QString ToolsStorage::getString(const QString& key) { return getStringNullable(key).value_or(QString()); }
+QString ToolsStorage::getString(const QString& key) {
+    return getStringNullable(key).value_or(QString());
+}
 
 void ToolsStorage::putString(const QString& key, const QString& value) {
     requireOpen();
@@ -96,7 +102,8 @@ void ToolsStorage::putString(const QString& key, const QString& value) {
 bool ToolsStorage::getBool(const QString& key, bool withLogs) {
     requireOpen();
     const QVariant v = m_settings->value(key);
-    if (withLogs) log(QStringLiteral("getString"), key, v.isValid() ? v.toString() : QStringLiteral("null"));
+    if (withLogs)
+        log(QStringLiteral("getString"), key, v.isValid() ? v.toString() : QStringLiteral("null"));
     if (!v.isValid()) return false;
     return v.toString() == QStringLiteral("true");
 }

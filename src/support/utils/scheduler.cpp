@@ -11,7 +11,9 @@ void TimerHandle::cancel() {
 RealScheduler::RealScheduler() : m_owner(std::make_unique<QObject>()) {}
 RealScheduler::~RealScheduler() = default;
 
-QDateTime RealScheduler::now() const { return QDateTime::currentDateTimeUtc(); }
+QDateTime RealScheduler::now() const {
+    return QDateTime::currentDateTimeUtc();
+}
 
 TimerHandle RealScheduler::singleShot(Millis delay, std::function<void()> fn) {
     return start(delay, false, std::move(fn));
@@ -35,7 +37,10 @@ TimerHandle RealScheduler::start(Millis delay, bool repeat, std::function<void()
         }
         fn();
     });
-    state->onCancel = [timer] { timer->stop(); timer->deleteLater(); };
+    state->onCancel = [timer] {
+        timer->stop();
+        timer->deleteLater();
+    };
     timer->start(std::max<qint64>(0, delay.count()));
     return TimerHandle(state);
 }
@@ -52,7 +57,8 @@ TimerHandle FakeScheduler::periodic(Millis period, std::function<void()> fn) {
 
 TimerHandle FakeScheduler::add(Millis delay, bool repeat, std::function<void()> fn) {
     auto state = std::make_shared<TimerHandle::State>();
-    const auto key = std::make_pair(m_now.toMSecsSinceEpoch() + std::max<qint64>(0, delay.count()), m_seq++);
+    const auto key =
+        std::make_pair(m_now.toMSecsSinceEpoch() + std::max<qint64>(0, delay.count()), m_seq++);
     m_timers.emplace(key, Timer{state, delay, repeat, std::move(fn)});
     return TimerHandle(state);
 }
@@ -68,7 +74,8 @@ void FakeScheduler::advance(Millis by) {
         if (!t.state->active) continue;
         if (due > m_now.toMSecsSinceEpoch()) m_now = QDateTime::fromMSecsSinceEpoch(due, Qt::UTC);
         if (t.repeat) {
-            m_timers.emplace(std::make_pair(due + std::max<qint64>(1, t.period.count()), m_seq++), t);
+            m_timers.emplace(std::make_pair(due + std::max<qint64>(1, t.period.count()), m_seq++),
+                             t);
         } else {
             t.state->active = false;
         }

@@ -5,4 +5,6 @@ void UtilsTimer::start() {
     m_handle = m_scheduler->periodic(m_period, [this] { m_callback(*this); });
 }
 
-void UtilsTimer::cancel() { m_handle.cancel(); }
+void UtilsTimer::cancel() {
+    m_handle.cancel();
+}

@@ -14,12 +14,18 @@ SupportPrinter::SupportPrinter(Clock clock) : m_clock(std::move(clock)) {}
 
 QString SupportPrinter::levelLabel(LogLevel level) {
     switch (level) {
-        case LogLevel::trace: return QStringLiteral("[T]");
-        case LogLevel::debug: return QStringLiteral("[D]");
-        case LogLevel::info: return QStringLiteral("[I]");
-        case LogLevel::warning: return QStringLiteral("[W]");
-        case LogLevel::error: return QStringLiteral("[E]");
-        case LogLevel::fatal: return QStringLiteral("[FATAL]");
+        case LogLevel::trace:
+            return QStringLiteral("[T]");
+        case LogLevel::debug:
+            return QStringLiteral("[D]");
+        case LogLevel::info:
+            return QStringLiteral("[I]");
+        case LogLevel::warning:
+            return QStringLiteral("[W]");
+        case LogLevel::error:
+            return QStringLiteral("[E]");
+        case LogLevel::fatal:
+            return QStringLiteral("[FATAL]");
     }
     return {};
 }
@@ -29,7 +35,8 @@ QString SupportPrinter::formatTime(std::chrono::system_clock::time_point t) {
     const auto us = duration_cast<microseconds>(t.time_since_epoch()).count();
     const qint64 ms = us / 1000;
     const int micro = int(us % 1000);
-    QString text = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    QString text =
+        QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     if (micro != 0) text += QStringLiteral("%1").arg(micro, 3, 10, QLatin1Char('0'));
     return text;
 }
@@ -53,7 +60,9 @@ void LimitedConsoleOutput::output(const LogRecord& record) {
     }
 }
 
-bool FileSource::isExist() const { return QFile::exists(m_path); }
+bool FileSource::isExist() const {
+    return QFile::exists(m_path);
+}
 
 QStringList FileSource::readLines() const {
     if (!isExist()) return {};
@@ -99,7 +108,8 @@ void FileSource::updateRowsCount() {
     if (isExist()) m_rowsCount = int(readLines().size());
 }
 
-LimitedFileOutput::LimitedFileOutput(int maxRows, int maxLineLength, double trimRatio, QString directory)
+LimitedFileOutput::LimitedFileOutput(int maxRows, int maxLineLength, double trimRatio,
+                                     QString directory)
     : m_maxRows(maxRows),
       m_maxLineLength(maxLineLength),
       m_trimRatio(trimRatio),
@@ -113,7 +123,8 @@ void LimitedFileOutput::waitForFileIfNeed() {
     if (m_source || m_openTried) return;
     m_openTried = true;
     if (!QDir().mkpath(m_directory)) {
-        std::fprintf(stdout, "Error while wait for file cannot create directory %s \n", qPrintable(m_directory));
+        std::fprintf(stdout, "Error while wait for file cannot create directory %s \n",
+                     qPrintable(m_directory));
         return;
     }
     m_source = std::make_unique<FileSource>(m_directory + QStringLiteral("/app_logs.txt"));
@@ -165,40 +176,48 @@ QString LoggerTools::modifyLogMessage(const QString& message) {
     const QString lower = message.toLower();
     for (const auto& entry : hideLogsWithThisText()) {
         if (lower.contains(entry.toLower())) {
-            return QStringLiteral("HIDED BY LoggerTools.collapseLogsWithThisText key[") + entry + u']';
+            return QStringLiteral("HIDED BY LoggerTools.collapseLogsWithThisText key[") + entry +
+                   u']';
         }
     }
     return message;
 }
 
-void registerLogger(bool saveToFile, std::vector<std::shared_ptr<LogOutput>> additionalListLogOutput) {
+void registerLogger(bool saveToFile,
+                    std::vector<std::shared_ptr<LogOutput>> additionalListLogOutput) {
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<Logger>()) r.unregister<Logger>();
     if (!r.isRegistered<LimitedConsoleOutput>()) {
-        r.registerLazySingleton<LimitedConsoleOutput>([] { return std::make_shared<LimitedConsoleOutput>(); });
+        r.registerLazySingleton<LimitedConsoleOutput>(
+            [] { return std::make_shared<LimitedConsoleOutput>(); });
     }
     std::vector<std::shared_ptr<LogOutput>> outputs{r.get<LimitedConsoleOutput>()};
     if (saveToFile) {
         if (!r.isRegistered<LimitedFileOutput>()) {
-            r.registerLazySingleton<LimitedFileOutput>([] { return std::make_shared<LimitedFileOutput>(); });
+            r.registerLazySingleton<LimitedFileOutput>(
+                [] { return std::make_shared<LimitedFileOutput>(); });
         }
         outputs.push_back(r.get<LimitedFileOutput>());
     }
     for (auto& o : additionalListLogOutput) outputs.push_back(std::move(o));
     auto multi = std::make_shared<MultiOutput>(std::move(outputs));
     r.registerLazySingleton<Logger>([multi] {
-        return std::make_shared<Logger>(std::make_shared<LogFilterAll>(), std::make_shared<SupportPrinter>(), multi);
+        return std::make_shared<Logger>(std::make_shared<LogFilterAll>(),
+                                        std::make_shared<SupportPrinter>(), multi);
     });
 }
 
-bool isFileLoggingRegistered() { return ServiceRegistry::instance().isRegistered<LimitedFileOutput>(); }
+bool isFileLoggingRegistered() {
+    return ServiceRegistry::instance().isRegistered<LimitedFileOutput>();
+}
 
 QCoro::Task<void> updateLogger(bool saveToFile) {
     auto& r = ServiceRegistry::instance();
     if (saveToFile == isFileLoggingRegistered()) co_return;
     QStringList texts;
     if (r.isRegistered<LimitedConsoleOutput>()) {
-        for (const auto& rec : r.get<LimitedConsoleOutput>()->getCash()) texts << rec.lines.join(QString());
+        for (const auto& rec : r.get<LimitedConsoleOutput>()->getCash())
+            texts << rec.lines.join(QString());
     }
     if (r.isRegistered<LimitedFileOutput>()) r.unregister<LimitedFileOutput>();
     if (r.isRegistered<LimitedConsoleOutput>()) r.unregister<LimitedConsoleOutput>();
@@ -217,26 +236,32 @@ QString callerFromSignature(const char* prettyFunction) {
     qsizetype paren = -1, nameStart = 0;
     for (qsizetype i = 0; i < sig.size(); ++i) {
         const QChar c = sig.at(i);
-        if (c == u'<') ++depth;
-        else if (c == u'>') --depth;
+        if (c == u'<')
+            ++depth;
+        else if (c == u'>')
+            --depth;
         else if (c == u'(' && depth == 0) {
             // "operator()" and friends keep their parentheses out of the way
             paren = i;
             break;
-        } else if (c == u' ' && depth == 0) nameStart = i + 1;
+        } else if (c == u' ' && depth == 0)
+            nameStart = i + 1;
     }
     QString name = paren < 0 ? sig.mid(nameStart) : sig.mid(nameStart, paren - nameStart);
     while (name.startsWith(u'*') || name.startsWith(u'&')) name.remove(0, 1);
+    name.remove(QStringLiteral("{anonymous}::"));
     name.replace(QStringLiteral("::"), QStringLiteral("."));
     return name;
 }
 
-void logWithCaller(LogLevel level, const char* prettyFunction, const QString& message, std::optional<QString> error) {
+void logWithCaller(LogLevel level, const char* prettyFunction, const QString& message,
+                   std::optional<QString> error) {
     const QString text = u'[' + callerFromSignature(prettyFunction) + QStringLiteral("] ") +
                          LoggerTools::modifyLogMessage(message);
     auto& r = ServiceRegistry::instance();
     if (!r.isRegistered<Logger>()) {
-        std::fprintf(stderr, "%s %s\n", qPrintable(SupportPrinter::levelLabel(level)), qPrintable(text));
+        std::fprintf(stderr, "%s %s\n", qPrintable(SupportPrinter::levelLabel(level)),
+                     qPrintable(text));
         return;
     }
     r.get<Logger>()->log(level, text, std::move(error));
@@ -246,25 +271,42 @@ namespace {
 void routeQtMessage(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
     LogLevel level = LogLevel::debug;
     switch (type) {
-        case QtDebugMsg: level = LogLevel::debug; break;
-        case QtInfoMsg: level = LogLevel::info; break;
-        case QtWarningMsg: level = LogLevel::warning; break;
-        case QtCriticalMsg: level = LogLevel::error; break;
-        case QtFatalMsg: level = LogLevel::fatal; break;
+        case QtDebugMsg:
+            level = LogLevel::debug;
+            break;
+        case QtInfoMsg:
+            level = LogLevel::info;
+            break;
+        case QtWarningMsg:
+            level = LogLevel::warning;
+            break;
+        case QtCriticalMsg:
+            level = LogLevel::error;
+            break;
+        case QtFatalMsg:
+            level = LogLevel::fatal;
+            break;
     }
-    const QString text = QStringLiteral("[Qt%1] %2").arg(ctx.category && qstrcmp(ctx.category, "default") != 0
-                                                             ? QStringLiteral(":") + QString::fromLatin1(ctx.category)
-                                                             : QString(),
-                                                         msg);
+    const QString text = QStringLiteral("[Qt%1] %2")
+                             .arg(ctx.category && qstrcmp(ctx.category, "default") != 0
+                                      ? QStringLiteral(":") + QString::fromLatin1(ctx.category)
+                                      : QString(),
+                                  msg);
     auto* app = QCoreApplication::instance();
     if (type == QtFatalMsg || !app || QThread::currentThread() != app->thread()) {
-        std::fprintf(stderr, "%s %s\n", qPrintable(SupportPrinter::levelLabel(level)), qPrintable(text));
+        std::fprintf(stderr, "%s %s\n", qPrintable(SupportPrinter::levelLabel(level)),
+                     qPrintable(text));
         return;
     }
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<Logger>()) r.get<Logger>()->log(level, text);
-    else std::fprintf(stderr, "%s %s\n", qPrintable(SupportPrinter::levelLabel(level)), qPrintable(text));
+    if (r.isRegistered<Logger>())
+        r.get<Logger>()->log(level, text);
+    else
+        std::fprintf(stderr, "%s %s\n", qPrintable(SupportPrinter::levelLabel(level)),
+                     qPrintable(text));
 }
 }  // namespace
 
-void installQtMessageRouting() { qInstallMessageHandler(routeQtMessage); }
+void installQtMessageRouting() {
+    qInstallMessageHandler(routeQtMessage);
+}

@@ -54,7 +54,8 @@ public:
 
 class MultiOutput : public LogOutput {
 public:
-    explicit MultiOutput(std::vector<std::shared_ptr<LogOutput>> outputs) : m_outputs(std::move(outputs)) {}
+    explicit MultiOutput(std::vector<std::shared_ptr<LogOutput>> outputs)
+        : m_outputs(std::move(outputs)) {}
     void output(const LogRecord& record) override;
 
 private:
@@ -133,7 +134,8 @@ struct LoggerTools {
 };
 
 // Assembles the logger in the registry: cache, optional file, then the extra outputs.
-void registerLogger(bool saveToFile, std::vector<std::shared_ptr<LogOutput>> additionalListLogOutput = {});
+void registerLogger(bool saveToFile,
+                    std::vector<std::shared_ptr<LogOutput>> additionalListLogOutput = {});
 // Switches the file output; the cached texts are replayed into the new logger 10 ms apart.
 QCoro::Task<void> updateLogger(bool saveToFile);
 bool isFileLoggingRegistered();
@@ -151,4 +153,5 @@ void logWithCaller(LogLevel level, const char* prettyFunction, const QString& me
 #define logD(message) ::logWithCaller(LogLevel::debug, Q_FUNC_INFO, (message))
 #define logT(message) ::logWithCaller(LogLevel::trace, Q_FUNC_INFO, (message))
 #define logW(message) ::logWithCaller(LogLevel::warning, Q_FUNC_INFO, (message))
-#define logE(message, ...) ::logWithCaller(LogLevel::error, Q_FUNC_INFO, (message) __VA_OPT__(, errorText(__VA_ARGS__)))
+#define logE(message, ...) \
+    ::logWithCaller(LogLevel::error, Q_FUNC_INFO, (message)__VA_OPT__(, errorText(__VA_ARGS__)))

@@ -20,6 +20,10 @@ public:
     QString toString() const { return typeName() + QStringLiteral(": ") + toJsonString(); }
 
     // Equal when the other one is a model too and both give the same JSON text.
-    bool equals(const JsonSerializableModel& other) const { return toJsonString() == other.toJsonString(); }
-    friend bool operator==(const JsonSerializableModel& a, const JsonSerializableModel& b) { return a.equals(b); }
+    bool equals(const JsonSerializableModel& other) const {
+        return toJsonString() == other.toJsonString();
+    }
+    friend bool operator==(const JsonSerializableModel& a, const JsonSerializableModel& b) {
+        return a.equals(b);
+    }
 };

@@ -13,7 +13,9 @@ class QNetworkAccessManager;
 class AppBuilderException : public AppError {
 public:
     AppBuilderException(QString message, QString exception, QString stackTrace = {})
-        : AppError(std::move(message)), exception(std::move(exception)), stackTrace(std::move(stackTrace)) {}
+        : AppError(std::move(message)),
+          exception(std::move(exception)),
+          stackTrace(std::move(stackTrace)) {}
 
     QString message() const { return m_message; }
     QString toString() const override;
@@ -24,7 +26,8 @@ public:
 
 namespace OrvaneTools {
 void log(const QString& text);
-[[noreturn]] void throwError(const QString& message, const std::exception_ptr& error, const QString& stackTrace = {});
+[[noreturn]] void throwError(const QString& message, const std::exception_ptr& error,
+                             const QString& stackTrace = {});
 QCoro::Task<QString> saveFile(QByteArray bytes, QString path);
 QCoro::Task<QByteArray> loadFile(QNetworkAccessManager* nam, QString base, QString url);
 // Joins a base address and a link; absolute links stay as they are.

@@ -1,0 +1,155 @@
+#include <QtTest>
+
+#include "support/libs/logger/logger.h"
+#include "test_support.h"
+
+namespace {
+struct ServiceRabbit {
+    static void onConnected() { logI(QStringLiteral("connected")); }
+};
+
+LogRecord record(const QString& line) {
+    return LogRecord{LogLevel::info, line, std::nullopt, {line}};
+}
+
+std::chrono::system_clock::time_point at(qint64 msSinceEpoch, int micro) {
+    return std::chrono::system_clock::time_point(
+        std::chrono::microseconds(msSinceEpoch * 1000 + micro));
+}
+}  // namespace
+
+class TestLogging : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void printerLine_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("micro");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("info plain") << int(LogLevel::info) << QString() << 0 << "[I] hello";
+        QTest::newRow("error attached")
+            << int(LogLevel::error) << "boom" << 0 << "[E] hello  ERROR: boom";
+        QTest::newRow("fatal, micros")
+            << int(LogLevel::fatal) << QString() << 42 << "[FATAL] hello";
+        QTest::newRow("trace") << int(LogLevel::trace) << QString() << 0 << "[T] hello";
+        QTest::newRow("warning") << int(LogLevel::warning) << QString() << 0 << "[W] hello";
+        QTest::newRow("debug") << int(LogLevel::debug) << QString() << 0 << "[D] hello";
+    }
+    void printerLine() {
+        QFETCH(int, level);
+        QFETCH(QString, error);
+        QFETCH(int, micro);
+        QFETCH(QString, suffix);
+        const qint64 ms = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)).toMSecsSinceEpoch();
+        SupportPrinter printer([&] { return at(ms, micro); });
+        LogRecord r{LogLevel(level),
+                    QStringLiteral("hello"),
+                    error.isEmpty() ? std::nullopt : std::optional<QString>(error),
+                    {}};
+        const QStringList lines = printer.log(r);
+        QCOMPARE(lines.size(), 1);
+        const QString time = micro ? QStringLiteral("2026-03-04 05:06:07.089042")
+                                   : QStringLiteral("2026-03-04 05:06:07.089");
+        QCOMPARE(lines.first(), time + u' ' + suffix);
+    }
+
+    void callerPrefix() {
+        TestServices services;
+        ServiceRabbit::onConnected();
+        QVERIFY(services.logLines().last().endsWith(
+            QStringLiteral("[I] [ServiceRabbit.onConnected] connected")));
+        QCOMPARE(
+            callerFromSignature(
+                "QCoro::Task<std::optional<int> > ServiceTerminals::sendSubscribe(const QString&)"),
+            QStringLiteral("ServiceTerminals.sendSubscribe"));
+        QCOMPARE(callerFromSignature("ServiceRabbit::startListen()::<lambda()>"),
+                 QStringLiteral("ServiceRabbit.startListen"));
+    }
+
+    void hiddenTexts() {
+        LoggerTools::hideLogsWithThisText() = {QStringLiteral("Secret")};
+        QCOMPARE(LoggerTools::modifyLogMessage(QStringLiteral("a SECRET here")),
+                 QStringLiteral("HIDED BY LoggerTools.collapseLogsWithThisText key[Secret]"));
+        QCOMPARE(LoggerTools::modifyLogMessage(QStringLiteral("plain")), QStringLiteral("plain"));
+        LoggerTools::hideLogsWithThisText().clear();
+    }
+
+    void cacheTrimsToNewest900() {
+        LimitedConsoleOutput cache;
+        for (int i = 1; i <= 1000; ++i) cache.output(record(QString::number(i)));
+        QCOMPARE(cache.getCash().size(), std::size_t(1000));
+        cache.output(record(QStringLiteral("1001")));
+        const auto kept = cache.getCash();
+        QCOMPARE(kept.size(), std::size_t(900));
+        QCOMPARE(kept.front().message, QStringLiteral("102"));
+        QCOMPARE(kept.back().message, QStringLiteral("1001"));
+    }
+
+    void fileTrimsAndCutsLongLines() {
+        QTemporaryDir dir;
+        {
+            LimitedFileOutput out(500, 5000, 0.2, dir.path());
+            for (int i = 1; i <= 500; ++i) out.output(record(QString::number(i)));
+            QCOMPARE(out.fileSource()->readLines().size(), 500);
+            out.output(record(QString(6000, u'x')));
+            const QStringList lines = out.fileSource()->readLines();
+            QCOMPARE(lines.size(), 400);
+            QCOMPARE(lines.first(), QStringLiteral("102"));
+            QCOMPARE(lines.last().size(), 5000);  // the file gets the first 5000 characters
+        }
+        // A new output on the same file counts the lines already there.
+        LimitedFileOutput again(500, 5000, 0.2, dir.path());
+        again.output(record(QStringLiteral("next")));
+        QCOMPARE(again.fileSource()->rowsCount(), 401);
+    }
+
+    void readLinesSplitsAnyTerminator() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("app_logs.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a\r\nb\rc\n\xff\xfe d\n");
+        f.close();
+        const QStringList lines = FileSource(path).readLines();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.mid(0, 3), (QStringList{"a", "b", "c"}));
+        QVERIFY(lines[3].contains(QChar::ReplacementCharacter));
+    }
+
+    void cacheKeepsLongRecordWhole() {
+        TestServices services;
+        logI(QString(6000, u'y'));
+        QVERIFY(services.logLines().last().size() > 6000);
+    }
+
+    void switchingFileOutputReplaysCache() {
+        TestServices services;
+        logI(QStringLiteral("first"));
+        for (bool on : {true, false, true, false}) {
+            auto t = updateLogger(on);
+            services.scheduler().advance(Millis(100000));
+            QVERIFY(t.isReady());
+            QCOMPARE(isFileLoggingRegistered(), on);
+        }
+        // Four switches: the original line now carries four more times and labels.
+        const QStringList lines = services.logLines();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().count(QStringLiteral("[I]")), 5);
+        QVERIFY(lines.first().endsWith(QStringLiteral("first")));
+
+        auto noop = updateLogger(false);  // already off: nothing replayed
+        QVERIFY(noop.isReady());
+        QCOMPARE(services.logLines().size(), 1);
+    }
+
+    void qtMessagesReachThePipeline() {
+        TestServices services;
+        installQtMessageRouting();
+        qWarning("something odd");
+        qInstallMessageHandler(nullptr);
+        QVERIFY(services.logContains(QStringLiteral("[W] [Qt] something odd")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogging)
+#include "test_logging.moc"
