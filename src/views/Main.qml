@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Window
+// Qualified: QtQuick has a Scale type of its own.
+import GuestScreen as GS
 
 Window {
     id: root
@@ -11,13 +13,13 @@ Window {
     title: "Guest screen"
 
     // Display scaling is recomputed whenever the window is laid out again.
-    onWidthChanged: Scale.init(root)
-    onHeightChanged: Scale.init(root)
-    Component.onCompleted: Scale.init(root)
+    onWidthChanged: GS.Scale.init(root)
+    onHeightChanged: GS.Scale.init(root)
+    Component.onCompleted: GS.Scale.init(root)
 
     Loader {
         anchors.fill: parent
-        active: Startup.errorText === ""
+        active: GS.Startup.errorText === ""
         sourceComponent: ScreenHome {}
     }
 
@@ -25,14 +27,14 @@ Window {
     Rectangle {
         objectName: "startupError"
         anchors.fill: parent
-        visible: Startup.errorText !== ""
+        visible: GS.Startup.errorText !== ""
         color: "#202020"
 
         Text {
             objectName: "startupErrorText"
             anchors.fill: parent
             anchors.margins: 48
-            text: Startup.errorText
+            text: GS.Startup.errorText
             color: "#F8F8F8"
             font.pixelSize: 24
             wrapMode: Text.Wrap

@@ -9,6 +9,8 @@ Startup::Startup() {
     StartupStatus::setListener([this] { Q_EMIT errorTextChanged(); });
 }
 
+Startup::~Startup() { StartupStatus::setListener(nullptr); }
+
 Startup* Startup::instance() {
     static Startup* startup = [] {
         auto* s = new Startup();

@@ -17,6 +17,7 @@ public:
     static Startup* instance();
     static Startup* create(QQmlEngine*, QJSEngine*);
     QString errorText() const;
+    ~Startup() override;
 
 Q_SIGNALS:
     void errorTextChanged();

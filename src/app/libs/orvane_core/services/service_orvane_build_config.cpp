@@ -135,7 +135,12 @@ QCoro::Task<BuildConfig> ServiceOrvaneBuildConfig::fetchFromBackEnd(QString secr
 QCoro::Task<void> ServiceOrvaneBuildConfig::setupFonts(QString secret, QString url) {
     const QByteArray body = co_await _get(secret, url);
     const auto json = ordered_json::parse(body.constData(), body.constData() + body.size());
-    co_await FontsLoader::download(QUrl(m_debugUrl).host(), json);
+    // The port stays with the host: an endpoint on its own port serves its fonts there too.
+    const QUrl endpoint(secureUrl(m_debugUrl));
+    const QString host = endpoint.port() < 0
+                             ? endpoint.host()
+                             : endpoint.host() + u':' + QString::number(endpoint.port());
+    co_await FontsLoader::download(host, json);
 }
 
 QCoro::Task<bool> ServiceOrvaneBuildConfig::switchToDevelopment(QString url, QString secret) {

@@ -181,9 +181,11 @@ QCoro::Task<void> FontsLoader::download(QString host, ordered_json response, QSt
         QByteArray bytes;
         std::exception_ptr failure;
         try {
-            // Fonts come from the same host as the configuration, over TLS as it does.
+            // Fonts come from the same host as the configuration, over TLS as it does; the
+            // joining slash is added so a relative path without one still names a file there.
             bytes = co_await OrvaneTools::loadFile(
-                &nam, QString(), useGlobalLinkIfNeed(value, QStringLiteral("https://") + host));
+                &nam, QString(),
+                useGlobalLinkIfNeedDesign(value, QStringLiteral("https://") + host + u'/'));
         } catch (...) {
             failure = std::current_exception();
         }
