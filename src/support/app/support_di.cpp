@@ -1,5 +1,9 @@
 #include "support/app/support_di.h"
 
+#include "app/tools/tools_mapper.h"
+#include "support/app/service_registry.h"
+#include "support/libs/logger/logger.h"
+#include "support/libs/translator/translator_service.h"
 #include <QFileInfo>
 
 #include "configs/config.h"
@@ -54,9 +58,12 @@ QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additio
     }
     r.registerLazySingleton<ToolsDate>([] { return std::make_shared<ToolsDate>(); });
     r.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
+    r.registerLazySingleton<ToolsMapper>([] { return std::make_shared<ToolsMapper>(); });
     r.registerLazySingleton<ToolsEventBus>([] { return std::make_shared<ToolsEventBus>(); });
     r.registerLazySingleton<ToolsVersionChecker>(
         [] { return std::make_shared<ToolsVersionChecker>(); });
+    r.registerLazySingleton<TranslatorService>(
+        [] { return std::make_shared<TranslatorService>(); });
     r.registerLazySingleton<ToolsProgressIndicator>(
         [] { return std::make_shared<ToolsProgressIndicator>(sl<Scheduler>()); });
     r.registerFactory<WrapperPlatform>([] { return std::make_shared<WrapperPlatform>(); });

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "app/services/amqp_client.h"
+
+// AmqpClient on rabbitmq-c. Every rabbitmq-c call happens on one worker thread that holds
+// only the connection; results come back to the owner's thread as queued calls. While
+// connected the worker keeps reading frames, which is also what keeps heartbeats going.
+class AmqpClientRabbitmq : public AmqpClient {
+    Q_OBJECT
+public:
+    explicit AmqpClientRabbitmq(AmqpConnectionSettings settings, QObject* parent = nullptr);
+    // Stops the worker: the connection is closed and pending operations fail.
+    ~AmqpClientRabbitmq() override;
+
+    QCoro::Task<std::shared_ptr<AmqpChannel>> channel() override;
+    QCoro::Task<void> closeChannel(std::shared_ptr<AmqpChannel> channel) override;
+    QCoro::Task<void> close() override;
+    QCoro::Task<void> declareExchange(std::shared_ptr<AmqpChannel> channel,
+                                      AmqpExchangeDeclaration declaration) override;
+    QCoro::Task<QString> declareQueue(std::shared_ptr<AmqpChannel> channel,
+                                      AmqpQueueDeclaration declaration) override;
+    QCoro::Task<void> bindQueue(std::shared_ptr<AmqpChannel> channel, QString queue,
+                                QString exchange, QString routingKey) override;
+    QCoro::Task<QString> consume(std::shared_ptr<AmqpChannel> channel, QString queue,
+                                 AmqpConsumeOptions options) override;
+    bool isConnected() const override { return m_connected; }
+
+    static AmqpClientFactory factory();
+
+private:
+    class Worker;
+    std::shared_ptr<Worker> m_worker;
+    bool m_connected = false;
+};

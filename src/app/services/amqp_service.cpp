@@ -1,0 +1,175 @@
+#include "app/services/amqp_service.h"
+
+#include <QLoggingCategory>
+#include <random>
+
+#include "support/app/service_registry.h"
+
+Q_LOGGING_CATEGORY(lcAmqp, "AMQP")
+
+void amqpLog(const QString& message, const std::optional<QString>& error) {
+    if (error)
+        qCInfo(lcAmqp).noquote() << message + QStringLiteral("  ERROR: ") + *error;
+    else
+        qCInfo(lcAmqp).noquote() << message;
+}
+
+namespace {
+QString boolText(bool v) {
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString describe(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const AppError& err) {
+        return err.toString();
+    } catch (const std::exception& err) {
+        return QString::fromUtf8(err.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+}  // namespace
+
+QString AmqpService::randomConnectionName(const QString& name) {
+    static const QString alphabet =
+        QStringLiteral("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz1234567890");
+    std::mt19937 rng(std::random_device{}());
+    std::uniform_int_distribution<int> pick(0, int(alphabet.size()) - 1);
+    QString prefix;
+    for (int i = 0; i < 8; ++i) prefix += alphabet.at(pick(rng));
+    return prefix + u'_' + name;
+}
+
+AmqpService::AmqpService(AmqpConnectionSettings settings, const AmqpClientFactory& factory)
+    : m_settings(std::move(settings)), m_scheduler(sl<Scheduler>()) {
+    m_settings.connectionName = randomConnectionName(m_settings.connectionName);
+    m_client = factory(m_settings);
+    QObject::connect(m_client.get(), &AmqpClient::connectionError, &m_guard,
+                     [this](const AmqpError& e) { handleError(e); });
+}
+
+AmqpService::~AmqpService() {
+    m_pending.cancel();
+}
+
+void AmqpService::detach() {
+    m_detached = true;
+    m_pending.cancel();
+    onConnected = nullptr;
+    onDisconnected = nullptr;
+    onError = nullptr;
+    QObject::disconnect(m_client.get(), nullptr, &m_guard, nullptr);
+}
+
+QCoro::Task<void> AmqpService::connect() {
+    auto self = shared_from_this();
+    auto client = m_client;
+    amqpLog(QStringLiteral(" [*] AMQP запрошено подключение client[") + amqpHash(client.get()) +
+            QStringLiteral("] reconnectAttempt[") + QString::number(m_reconnectAttempt) +
+            QStringLiteral("] оставшийсяБюджет[") + QString::number(m_remainingBudget) + u']');
+    std::shared_ptr<AmqpChannel> channel;
+    std::exception_ptr failure;
+    try {
+        channel = co_await client->channel();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (m_detached) co_return;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const AmqpError& e) {
+            handleError(e);
+        } catch (...) {
+            // Anything else becomes a plain error carrying its text; it is not reconnected.
+            handleError(AmqpError(AmqpErrorKind::other, describe(failure)));
+        }
+        co_return;
+    }
+    m_channel = channel;
+    m_remainingBudget = kBudget;
+    m_isReconnecting = false;
+    m_reconnectAttempt = 0;
+    amqpLog(QStringLiteral("\x1b[32m AMQP client Connected channel[") + amqpHash(channel.get()) +
+            u']');
+    if (onConnected) onConnected();
+}
+
+void AmqpService::handleError(const AmqpError& error) {
+    if (m_detached) return;
+    amqpLog(QStringLiteral(" [*] Исключение AMQP ") + error.toString() +
+                QStringLiteral(" идетПереподключение[") + boolText(m_isReconnecting) +
+                QStringLiteral("] оставшийсяБюджет[") + QString::number(m_remainingBudget) + u']',
+            error.toString());
+    if (onError) onError(error);
+    if (m_detached || !error.isProtocolError()) return;
+    reconnect();
+}
+
+void AmqpService::schedule(Millis delay, std::function<void(AmqpService&)> step) {
+    m_pending.cancel();
+    std::weak_ptr<AmqpService> weak = weak_from_this();
+    m_pending = m_scheduler->singleShot(delay, [weak, step = std::move(step)] {
+        auto self = weak.lock();
+        if (!self || self->m_detached) return;
+        step(*self);
+    });
+}
+
+QCoro::Task<void> AmqpService::reconnect() {
+    auto self = shared_from_this();
+    if (m_isReconnecting) {
+        amqpLog(QStringLiteral(" [*] Переподключение уже выполняется, пропускаем"));
+        co_return;
+    }
+    m_isReconnecting = true;
+    ++m_reconnectAttempt;
+    --m_remainingBudget;
+    amqpLog(QStringLiteral(" [*] Попытка переподключения[") + QString::number(m_reconnectAttempt) +
+            QStringLiteral("] оставшийсяБюджет[") + QString::number(m_remainingBudget) + u']');
+
+    if (m_remainingBudget == 0) {
+        amqpLog(QStringLiteral(" [*] Серия попыток AMQP исчерпана; повтор через 1 минуту"));
+        schedule(kExhaustedPause, [](AmqpService& s) {
+            s.m_remainingBudget = kBudget;
+            s.m_isReconnecting = false;
+            s.connect();
+        });
+        co_return;
+    }
+
+    auto client = m_client;
+    if (auto channel = std::exchange(m_channel, nullptr)) {
+        std::exception_ptr failure;
+        try {
+            co_await client->closeChannel(channel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            amqpLog(QStringLiteral(" [*] Не удалось закрыть канал во время переподключения"),
+                    describe(failure));
+        }
+    }
+    {
+        std::exception_ptr failure;
+        try {
+            co_await client->close();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            amqpLog(QStringLiteral(" [*] Не удалось закрыть клиент во время переподключения"),
+                    describe(failure));
+        }
+    }
+    if (m_detached) co_return;
+    if (onDisconnected) onDisconnected();
+    if (m_detached) co_return;
+    schedule(kQuickReconnectDelay, [](AmqpService& s) {
+        s.m_isReconnecting = false;
+        s.connect();
+    });
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "support/utils/scheduler.h"
+
+// Counts what happens on the terminal link and writes one summary line every 30 minutes, for
+// reading in shipped logs. It never acts on the link.
+class ServiceConnectionHealth {
+public:
+    static constexpr Millis kSummaryPeriod{30 * 60 * 1000};
+
+    // Insertion-ordered counts; small enough that a vector beats a map.
+    class CountMap {
+    public:
+        void add(const QString& key);
+        qint64 count(const QString& key) const;
+        bool isEmpty() const { return m_entries.empty(); }
+        void clear() { m_entries.clear(); }
+        QString format() const;
+
+    private:
+        std::vector<std::pair<QString, qint64>> m_entries;
+    };
+
+    ServiceConnectionHealth();
+    ~ServiceConnectionHealth();
+
+    void init();
+    void logWindowSummary();
+    void onDispose();
+
+    void markRabbitConnected();
+    void markRabbitDisconnected();
+    void markRabbitError(const QString& error);
+    void markRabbitMessageReceived();
+    void markRabbitDecodeError(const QString& error);
+    void markRabbitIgnored(const QString& reason);
+    void markContextUpdated(const std::optional<QDateTime>& createdAt);
+    void markSubscribeSuccess(const QString& source);
+    void markSubscribeError(const QString& error, const QString& source);
+
+    bool isRabbitConnectedNow() const { return m_isRabbitConnectedNow; }
+    qint64 rabbitMessages() const { return m_rabbitMessages; }
+    qint64 rabbitDecodeErrors() const { return m_rabbitDecodeErrors; }
+    qint64 contextUpdates() const { return m_contextUpdates; }
+    const CountMap& ignoredByReason() const { return m_ignoredByReason; }
+
+private:
+    void resetWindow();
+
+    std::shared_ptr<Scheduler> m_scheduler;
+    TimerHandle m_summaryTimer;
+    bool m_disposed = false;
+    QDateTime m_windowStart;
+    bool m_isRabbitConnectedNow = false;
+    std::optional<QDateTime> m_lastRabbitConnectedAt, m_lastRabbitDisconnectedAt,
+        m_lastRabbitErrorAt, m_lastContextUpdatedAt, m_lastSubscribeSuccessAt,
+        m_lastSubscribeErrorAt;
+    qint64 m_rabbitConnects = 0, m_rabbitDisconnects = 0, m_rabbitErrors = 0, m_rabbitMessages = 0,
+           m_contextUpdates = 0, m_rabbitDecodeErrors = 0, m_subscribeSuccesses = 0,
+           m_subscribeErrors = 0;
+    CountMap m_ignoredByReason, m_subscribeSuccessBySource, m_subscribeErrorsBySource;
+};

@@ -1,0 +1,465 @@
+#include "app/services/service_rabbit.h"
+
+#include "app/models/rabbit.h"
+#include "app/services/amqp_client_rabbitmq.h"
+#include "app/services/amqp_service.h"
+#include "app/services/service_connection_health.h"
+#include "support/app/service_registry.h"
+#include "support/libs/logger/logger.h"
+
+namespace {
+const QString kIgnoredAddress = QStringLiteral("несовпадение_terminal_или_component");
+const QString kIgnoredMethod = QStringLiteral("неподдерживаемый_метод");
+const QString kIgnoredPairing = QStringLiteral("несовпадение_payload_terminal");
+const QString kIgnoredFuture = QStringLiteral("createdAt_из_будущего");
+const QString kIgnoredOld = QStringLiteral("старое_сообщение");
+
+constexpr qint64 kFutureLimitSecs = 300;
+constexpr qint64 kReorderToleranceMs = 10000;
+constexpr Millis kConnectedWait{2000};
+
+QString dateText(const QDateTime& t) {
+    return t.toString(Qt::ISODateWithMs);
+}
+QString dateText(const std::optional<QDateTime>& t) {
+    return t ? dateText(*t) : QStringLiteral("null");
+}
+QString orNull(const std::optional<QString>& v) {
+    return v ? *v : QStringLiteral("null");
+}
+QString boolText(bool v) {
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString describe(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const AppError& err) {
+        return err.toString();
+    } catch (const std::exception& err) {
+        return QString::fromUtf8(err.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+}  // namespace
+
+ServiceRabbit::ServiceRabbit(std::shared_ptr<ServiceRabbitLink> link, AmqpClientFactory factory)
+    : m_link(std::move(link)),
+      m_factory(factory ? std::move(factory) : AmqpClientRabbitmq::factory()),
+      m_scheduler(sl<Scheduler>()) {}
+
+ServiceRabbit::~ServiceRabbit() {
+    // Nothing can be awaited here: drop the connection; the client closes it on destruction.
+    m_isDisposed = true;
+    m_recoverTimer.cancel();
+    m_connectWait.cancel();
+    if (m_amqp) m_amqp->detach();
+    if (m_pendingStart && !m_pendingStart->isCompleted()) {
+        m_pendingStart->completeError(
+            std::make_exception_ptr(AppError(QStringLiteral("Отключено от AMQP сервера."))));
+    }
+}
+
+std::shared_ptr<ServiceConnectionHealth> ServiceRabbit::health() const {
+    return sl<ServiceConnectionHealth>();
+}
+
+QString ServiceRabbit::routingName() const {
+    return m_link->terminalId() + u'-' + kComponentKey;
+}
+
+AmqpConnectionSettings ServiceRabbit::connectionSettings(const RabbitMQConfig& config) {
+    AmqpConnectionSettings s;
+    s.host = config.host;
+    bool ok = false;
+    const int port = config.port.toInt(&ok);
+    s.port = ok ? port : 5672;
+    s.virtualHost = config.vhost;
+    s.user = config.user;
+    s.password = config.password;
+    s.maxConnectionAttempts = 5;
+    s.reconnectWaitTime = Millis(1500);
+    s.maxChannels = 0;
+    s.maxFrameSize = 4096;
+    s.heartbeatPeriod = std::chrono::seconds(5);
+    s.maxMissedHeartbeats = 3;
+    s.connectionName = kComponentKey;
+    return s;
+}
+
+QCoro::Task<void> ServiceRabbit::startListen(RabbitMQConfig config) {
+    auto self = shared_from_this();
+    m_rabbitMqConfig = config;
+    logI(QStringLiteral("Rabbit startListen запрошен host[") + config.host +
+         QStringLiteral("] port[") + config.port + QStringLiteral("] vhost[") + config.vhost +
+         QStringLiteral("] user[") + config.user + u']');
+    {
+        auto stopping = stopListen();
+        co_await stopping;
+    }
+    m_prevCreatedAt.reset();
+
+    auto amqp = std::make_shared<AmqpService>(connectionSettings(config), m_factory);
+    m_amqp = amqp;
+    Completer start;
+    m_pendingStart = start;
+    std::weak_ptr<AmqpService> weakAmqp = amqp;
+    amqp->onConnected = [this, start, weakAmqp] { afterConnected(start, weakAmqp); };
+    amqp->onDisconnected = [this, start]() mutable {
+        onDisconnected();
+        if (!start.isCompleted()) {
+            start.completeError(
+                std::make_exception_ptr(AppError(QStringLiteral("Отключено от AMQP сервера."))));
+        }
+    };
+    amqp->onError = [this, start](const AmqpError& error) mutable {
+        onError(error);
+        if (!start.isCompleted()) start.completeError(std::make_exception_ptr(error));
+    };
+    amqp->connect();
+    co_await start;
+}
+
+// The broker gets 2 seconds after a connect before the topology is declared.
+void ServiceRabbit::afterConnected(Completer start, std::weak_ptr<AmqpService> amqp) {
+    m_connectWait.cancel();
+    std::weak_ptr<ServiceRabbit> weak = weak_from_this();
+    m_connectWait = m_scheduler->singleShot(kConnectedWait, [weak, start, amqp] {
+        if (auto self = weak.lock()) self->runConnected(start, amqp);
+    });
+}
+
+QCoro::Task<void> ServiceRabbit::runConnected(Completer start,
+                                              std::weak_ptr<AmqpService> weakAmqp) {
+    auto self = shared_from_this();
+    auto amqp = weakAmqp.lock();
+    if (!amqp || amqp != m_amqp || amqp->isDetached()) co_return;  // replaced meanwhile
+    std::exception_ptr failure;
+    try {
+        co_await onConnected();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (start.isCompleted()) co_return;
+    if (failure)
+        start.completeError(failure);
+    else
+        start.complete();
+}
+
+QCoro::Task<void> ServiceRabbit::stopListen() {
+    auto self = shared_from_this();
+    logI(QStringLiteral("Rabbit stopListen запрошен isConnected[") + boolText(m_isConnected) +
+         u']');
+    health()->markRabbitDisconnected();
+    m_recoverTimer.cancel();
+    m_connectWait.cancel();
+    auto amqp = std::exchange(m_amqp, nullptr);
+    const bool wasConnected = m_isConnected;
+    m_isConnected = false;
+    // A start still waiting for this connection can no longer succeed.
+    if (m_pendingStart && !m_pendingStart->isCompleted()) {
+        auto pending = *m_pendingStart;
+        m_pendingStart.reset();
+        pending.completeError(
+            std::make_exception_ptr(AppError(QStringLiteral("Отключено от AMQP сервера."))));
+    }
+    if (!amqp) co_return;
+    // The old connection must not reconnect behind our back or call us any more.
+    amqp->detach();
+    auto client = amqp->client();
+    if (wasConnected || client->isConnected()) {
+        std::exception_ptr failure;
+        try {
+            co_await client->close();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            logE(QStringLiteral("Rabbit stopListen: не удалось закрыть клиент"), describe(failure));
+    }
+}
+
+QCoro::Task<void> ServiceRabbit::onConnected() {
+    auto self = shared_from_this();
+    auto amqp = m_amqp;
+    if (!amqp) co_return;
+    const bool resyncRequired = m_isContextResyncRequired;
+    auto client = amqp->client();
+    auto channel = amqp->channel();
+    logI(QStringLiteral("Подключено к AMQP серверу. client: ") + amqpHash(client.get()) +
+         QStringLiteral(", channel: ") + amqpHash(channel.get()));
+    health()->markRabbitConnected();
+    m_isConnected = true;
+    m_recoverAttempt = 0;
+    m_recoverTimer.cancel();
+
+    const QString name = routingName();
+    QString queue, tag;
+    std::exception_ptr failure;
+    try {
+        if (!channel) {
+            logI(QStringLiteral("Missing channel"));
+            auto opening = client->channel();
+            channel = co_await opening;
+            logI(QStringLiteral("onChannel ") + amqpHash(channel.get()));
+        }
+        AmqpExchangeDeclaration exchange;
+        exchange.name = name;
+        exchange.type = QStringLiteral("direct");
+        exchange.durable = true;
+        exchange.autoDelete = true;
+        auto declaring = client->declareExchange(channel, exchange);
+        co_await declaring;
+        logI(QStringLiteral("onExchange Channel ") + amqpHash(channel.get()) +
+             QStringLiteral(" name ") + name);
+
+        AmqpQueueDeclaration privateQueue;
+        privateQueue.exclusive = true;
+        auto declaringQueue = client->declareQueue(channel, privateQueue);
+        queue = co_await declaringQueue;
+        auto binding = client->bindQueue(channel, queue, name, name);
+        co_await binding;
+        AmqpConsumeOptions consume;
+        consume.noAck = true;
+        auto consuming = client->consume(channel, queue, consume);
+        tag = co_await consuming;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logE(QStringLiteral("Error: ") + describe(failure));
+        std::rethrow_exception(failure);
+    }
+    const int generation = ++m_consumerGeneration;
+    logI(QStringLiteral("onConsumer Channel ") + amqpHash(channel.get()) +
+         QStringLiteral(" queue ") + queue);
+    listen(client, tag, queue, generation);
+
+    m_hasStartedConsumer = true;
+    if (resyncRequired) {
+        m_isContextResyncRequired = false;
+        _resyncContextAfterReconnect();
+    }
+}
+
+void ServiceRabbit::listen(const std::shared_ptr<AmqpClient>& client, const QString& tag,
+                           const QString& queue, int generation) {
+    QObject::connect(client.get(), &AmqpClient::delivered, &m_guard,
+                     [this, tag](const QString& t, const QByteArray& body) {
+                         if (t == tag) onMessage(body);
+                     });
+    QObject::connect(client.get(), &AmqpClient::consumerFailed, &m_guard,
+                     [this, tag, queue, generation](const QString& t, const AmqpError& e) {
+                         if (t != tag || generation != m_consumerGeneration) return;
+                         onStreamFailed(queue, e.toString(), false);
+                     });
+    QObject::connect(client.get(), &AmqpClient::consumerEnded, &m_guard,
+                     [this, tag, queue, generation](const QString& t) {
+                         if (t != tag || generation != m_consumerGeneration) return;
+                         onStreamFailed(queue, QString(), true);
+                     });
+}
+
+void ServiceRabbit::onStreamFailed(const QString& queue, const QString& error, bool ended) {
+    if (ended) {
+        logI(QStringLiteral("Rabbit consumer завершен queue[") + queue + u']');
+        health()->markRabbitDisconnected();
+    } else {
+        logE(QStringLiteral("Ошибка потока Rabbit consumer queue[") + queue + u']', error);
+        health()->markRabbitError(error);
+    }
+    m_isConnected = false;
+    _markContextResyncRequired();
+    recoverConnection();
+}
+
+void ServiceRabbit::onDisconnected() {
+    auto client = m_amqp ? m_amqp->client() : nullptr;
+    auto channel = m_amqp ? m_amqp->channel() : nullptr;
+    logI(QStringLiteral("Отключено от AMQP сервера. client: ") + amqpHash(client.get()) +
+         QStringLiteral(", channel: ") + amqpHash(channel.get()));
+    health()->markRabbitDisconnected();
+    _markContextResyncRequired();
+    m_isConnected = false;
+}
+
+void ServiceRabbit::onError(const AmqpError& error) {
+    auto client = m_amqp ? m_amqp->client() : nullptr;
+    auto channel = m_amqp ? m_amqp->channel() : nullptr;
+    logE(QStringLiteral("An error occurred: ") + error.toString() + QStringLiteral(" client: ") +
+         amqpHash(client.get()) + QStringLiteral(", channel: ") + amqpHash(channel.get()));
+    health()->markRabbitError(error.toString());
+    _markContextResyncRequired();
+    m_isConnected = false;
+}
+
+void ServiceRabbit::_markContextResyncRequired() {
+    // Before the first consumer the start-up subscribe fetches the context anyway.
+    if (m_hasStartedConsumer) m_isContextResyncRequired = true;
+}
+
+QCoro::Task<void> ServiceRabbit::_resyncContextAfterReconnect() {
+    auto self = shared_from_this();
+    if (m_isResyncRunning) {
+        logI(QStringLiteral("Rabbit reconnect context resync already running"));
+        co_return;
+    }
+    m_isResyncRunning = true;
+    logI(QStringLiteral("Rabbit reconnect: запрос актуального app context"));
+    std::exception_ptr failure;
+    try {
+        auto subscribing = m_link->resubscribe();
+        co_await subscribing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logE(QStringLiteral("Rabbit reconnect: не удалось обновить app context"),
+             describe(failure));
+    m_isResyncRunning = false;
+}
+
+QCoro::Task<void> ServiceRabbit::recoverConnection() {
+    auto self = shared_from_this();
+    if (m_isDisposed || !m_rabbitMqConfig || m_isRecovering) co_return;
+    m_isRecovering = true;
+    logI(QStringLiteral("Rabbit recoverConnection: переподключение consumer"));
+    m_prevCreatedAt.reset();
+    std::exception_ptr failure;
+    try {
+        auto starting = startListen(*m_rabbitMqConfig);
+        co_await starting;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logE(QStringLiteral("Rabbit recoverConnection: ошибка"), describe(failure));
+        _scheduleRecoverRetry();
+    }
+    m_isRecovering = false;
+}
+
+void ServiceRabbit::_scheduleRecoverRetry() {
+    if (m_isDisposed || m_isConnected || m_recoverTimer.isActive()) return;
+    const int n = m_recoverAttempt;
+    m_recoverAttempt = n + 1;
+    const int delaySec = n >= 5 ? 60 : std::min(60, 1 << (n + 1));
+    logI(QStringLiteral("Rabbit recoverConnection: планируем повтор attempt[") +
+         QString::number(n + 1) + QStringLiteral("] delaySec[") + QString::number(delaySec) + u']');
+    std::weak_ptr<ServiceRabbit> weak = weak_from_this();
+    m_recoverTimer = m_scheduler->singleShot(Millis(delaySec * 1000), [weak] {
+        auto self = weak.lock();
+        if (!self || self->m_isDisposed || self->m_isConnected) return;
+        self->recoverConnection();
+    });
+}
+
+void ServiceRabbit::onMessage(const QByteArray& body) {
+    const QString text = QString::fromUtf8(body);
+    logD(QStringLiteral("Received ") + text);
+    auto monitor = health();
+    monitor->markRabbitMessageReceived();
+    try {
+        const RabbitMessage message = RabbitMessage::fromJson(
+            ordered_json::parse(body.constData(), body.constData() + body.size()));
+        QString messageTerminalId, messageComponentKey;
+        if (const auto* task = message.createTaskData()) {
+            messageTerminalId = task->terminalId;
+            messageComponentKey = task->componentKey;
+        } else if (const auto* update = message.updateConfigData()) {
+            messageTerminalId = update->terminalId;
+            messageComponentKey = update->key;
+        }
+        const QString terminalId = m_link->terminalId();
+        if (messageTerminalId != terminalId || messageComponentKey != kComponentKey) {
+            logT(QStringLiteral(
+                     "Игнор сообщения: не совпали terminalId или componentKey messageTerminalId[") +
+                 messageTerminalId + QStringLiteral("] expectedTerminalId[") + terminalId +
+                 QStringLiteral("] messageComponentKey[") + messageComponentKey +
+                 QStringLiteral("] expectedComponentKey[") + kComponentKey + u']');
+            monitor->markRabbitIgnored(kIgnoredAddress);
+            return;
+        }
+        if (message.isConfigUpdate()) {
+            m_link->updateConfig(message.updateConfigData()->data);
+            return;
+        }
+        if (!message.isGsUpdateContext()) {
+            logT(QStringLiteral("Игнор rabbit-сообщения с неподдерживаемым методом method[") +
+                 message.method + u']');
+            monitor->markRabbitIgnored(kIgnoredMethod);
+            return;
+        }
+        const CreateTaskData& task = *message.createTaskData();
+        const AppContext& context = task.payload;
+        const std::optional<QString> paired = m_link->pairedTerminalId();
+        if (!paired || !context.terminalId || *paired != *context.terminalId) {
+            logI(QStringLiteral("Игнор сообщения от другого терминала. messageTerminalId[") +
+                 messageTerminalId + QStringLiteral("] contextTerminalId[") +
+                 orNull(context.terminalId) + QStringLiteral("] payloadTerminalId[") +
+                 orNull(paired) + u']');
+            monitor->markRabbitIgnored(kIgnoredPairing);
+            return;
+        }
+
+        const QDateTime now = m_scheduler->now();
+        const QDateTime futureLimit = now.addSecs(kFutureLimitSecs);
+        if (m_prevCreatedAt && *m_prevCreatedAt > futureLimit) {
+            logE(QStringLiteral("Сброс некорректного prevCreatedAt из будущего prevCreatedAt[") +
+                 dateText(m_prevCreatedAt) + QStringLiteral("] now[") + dateText(now) + u']');
+            m_prevCreatedAt.reset();
+        }
+        if (task.createdAt && *task.createdAt > futureLimit) {
+            logE(QStringLiteral(
+                     "Игнор сообщения с подозрительным createdAt из будущего newCreatedAt[") +
+                 dateText(task.createdAt) + QStringLiteral("] now[") + dateText(now) + u']');
+            monitor->markRabbitIgnored(kIgnoredFuture);
+            return;
+        }
+        if (m_prevCreatedAt && task.createdAt && *task.createdAt < *m_prevCreatedAt) {
+            const qint64 delta = task.createdAt->msecsTo(*m_prevCreatedAt);
+            const QString detail = QStringLiteral("prevCreatedAt[") + dateText(m_prevCreatedAt) +
+                                   QStringLiteral("] newCreatedAt[") + dateText(task.createdAt) +
+                                   QStringLiteral("] deltaMs[") + QString::number(delta) + u']';
+            if (delta > kReorderToleranceMs) {
+                logI(QStringLiteral("Игнор старого сообщения. ") + detail);
+                monitor->markRabbitIgnored(kIgnoredOld);
+                return;
+            }
+            logI(QStringLiteral("Принимаем слегка несортированное сообщение ") + detail);
+        }
+        if (!task.createdAt) {
+            logI(QStringLiteral("Применяем контекст без createdAt prevCreatedAt[") +
+                 dateText(m_prevCreatedAt) + QStringLiteral("] contextTerminalId[") +
+                 orNull(context.terminalId) + u']');
+        }
+        m_prevCreatedAt = task.createdAt;
+
+        const auto& order = context.order;
+        logI(QStringLiteral("Применяем app context createdAt[") + dateText(task.createdAt) +
+             QStringLiteral("] currentIikoScreen[") + orNull(context.currentIikoScreen) +
+             QStringLiteral("] orderOpened[") +
+             (context.orderOpened ? boolText(*context.orderOpened) : QStringLiteral("null")) +
+             QStringLiteral("] orderId[") + (order ? order->id : QStringLiteral("null")) +
+             QStringLiteral("] orderNumber[") +
+             (order ? orNull(order->number) : QStringLiteral("null")) + u']');
+        m_link->setContext(context);
+        monitor->markContextUpdated(task.createdAt);
+    } catch (const std::exception& e) {
+        const QString error = errorText(e);
+        logE(QStringLiteral("Failed decode payload [") + text + u']', error);
+        monitor->markRabbitDecodeError(error);
+        if (errorReporter) errorReporter(error);
+    }
+}
+
+QCoro::Task<void> ServiceRabbit::onDispose() {
+    auto self = shared_from_this();
+    m_isDisposed = true;
+    m_recoverTimer.cancel();
+    m_recoverTimer = TimerHandle();
+    auto stopping = stopListen();
+    co_await stopping;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+#include "app/models/app_context.h"
+#include "app/models/connect.h"
+#include "app/services/amqp_client.h"
+#include "support/utils/completer.h"
+#include "support/utils/scheduler.h"
+
+class AmqpService;
+class ServiceConnectionHealth;
+
+// What the listener needs from the terminal side of the link: the display's own terminal id,
+// the paired POS terminal, configuration updates, the context resync and the place accepted
+// contexts go. The terminal and app context services provide it.
+class ServiceRabbitLink {
+public:
+    virtual ~ServiceRabbitLink() = default;
+    // ServiceTerminals.terminalId
+    virtual QString terminalId() const = 0;
+    // terminal id of ServicePayloads.payload.payload.connection; none without pairing
+    virtual std::optional<QString> pairedTerminalId() const = 0;
+    // ServiceTerminals.updateConfig
+    virtual void updateConfig(const TerminalConfigData& data) = 0;
+    // ServiceTerminals.sendSubscribe(source "rabbit_reconnect", restartTimerOnSuccess true,
+    // isShowDefaultErrors false)
+    virtual QCoro::Task<void> resubscribe() = 0;
+    // ServiceAppContext.setContext
+    virtual void setContext(const AppContext& context) = 0;
+};
+
+// The display's live feed: opens the broker connection, declares its exchange and private
+// queue, consumes, filters each message (addressing, pairing, clock, ordering) and hands
+// accepted contexts on. Recovers lost consumers with a back-off and resyncs the context after
+// every reconnection.
+class ServiceRabbit : public std::enable_shared_from_this<ServiceRabbit> {
+public:
+    static inline const QString kComponentKey = QStringLiteral("guest-screen-app");
+
+    explicit ServiceRabbit(std::shared_ptr<ServiceRabbitLink> link, AmqpClientFactory factory = {});
+    ~ServiceRabbit();
+    ServiceRabbit(const ServiceRabbit&) = delete;
+    ServiceRabbit& operator=(const ServiceRabbit&) = delete;
+
+    QCoro::Task<void> startListen(RabbitMQConfig config);
+    QCoro::Task<void> stopListen();
+    QCoro::Task<void> onConnected();
+    void onDisconnected();
+    void onError(const AmqpError& error);
+    QCoro::Task<void> recoverConnection();
+    void onMessage(const QByteArray& body);
+    QCoro::Task<void> onDispose();
+
+    // Where failures of message handling are reported besides the log (error reporting).
+    std::function<void(const QString& error)> errorReporter;
+
+    bool isConnected() const { return m_isConnected; }
+    std::optional<QDateTime> prevCreatedAt() const { return m_prevCreatedAt; }
+    int consumerGeneration() const { return m_consumerGeneration; }
+    int recoverAttempt() const { return m_recoverAttempt; }
+    bool isRecovering() const { return m_isRecovering; }
+    bool isContextResyncRequired() const { return m_isContextResyncRequired; }
+    std::shared_ptr<AmqpService> amqp() const { return m_amqp; }
+    QString routingName() const;
+
+    static AmqpConnectionSettings connectionSettings(const RabbitMQConfig& config);
+
+    void _scheduleRecoverRetry();
+    void _markContextResyncRequired();
+    QCoro::Task<void> _resyncContextAfterReconnect();
+
+private:
+    void afterConnected(Completer start, std::weak_ptr<AmqpService> amqp);
+    QCoro::Task<void> runConnected(Completer start, std::weak_ptr<AmqpService> amqp);
+    void listen(const std::shared_ptr<AmqpClient>& client, const QString& tag, const QString& queue,
+                int generation);
+    void onStreamFailed(const QString& queue, const QString& error, bool ended);
+    std::shared_ptr<ServiceConnectionHealth> health() const;
+
+    std::shared_ptr<ServiceRabbitLink> m_link;
+    AmqpClientFactory m_factory;
+    std::shared_ptr<Scheduler> m_scheduler;
+    std::shared_ptr<AmqpService> m_amqp;
+    std::optional<Completer> m_pendingStart;
+    TimerHandle m_connectWait;
+
+    bool m_isConnected = false;
+    std::optional<QDateTime> m_prevCreatedAt;
+    std::optional<RabbitMQConfig> m_rabbitMqConfig;
+    bool m_isRecovering = false;
+    int m_consumerGeneration = 0;
+    int m_recoverAttempt = 0;
+    TimerHandle m_recoverTimer;
+    bool m_isDisposed = false;
+    bool m_hasStartedConsumer = false;
+    bool m_isContextResyncRequired = false;
+    bool m_isResyncRunning = false;
+    // Context of the client connections: they go when this service goes.
+    QObject m_guard;
+};

@@ -1,0 +1,163 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/services/amqp_client_rabbitmq.h"
+#include "app/services/amqp_service.h"
+#include "rabbit_test_broker.h"
+#include "test_support.h"
+
+namespace {
+template <class T>
+AmqpError failureOf(QCoro::Task<T> task) {
+    try {
+        awaitTask(std::move(task));
+    } catch (const AmqpError& e) {
+        return e;
+    }
+    return AmqpError(AmqpErrorKind::other, QStringLiteral("<no failure>"));
+}
+
+QString uniqueName(const char* what) {
+    return QStringLiteral("gs-it-%1-%2")
+        .arg(QLatin1String(what))
+        .arg(QRandomGenerator::global()->generate());
+}
+}  // namespace
+
+// The rabbitmq-c adapter against the private test broker.
+class TestRabbitAmqpClient : public QObject {
+    Q_OBJECT
+    RabbitTestBroker broker;
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (!broker.isConfigured()) QSKIP("no test broker in the environment (run through ctest)");
+    }
+
+    void topologyConsumeAndReceive() {
+        TestServices services;
+        auto settings =
+            broker.settings(AmqpService::randomConnectionName(QStringLiteral("guest-screen-app")));
+        auto client = std::make_shared<AmqpClientRabbitmq>(settings);
+        QSignalSpy deliveries(client.get(), &AmqpClient::delivered);
+
+        auto channel = awaitTask(client->channel());
+        QVERIFY(channel);
+        QVERIFY(client->isConnected());
+        const QString exchange = uniqueName("ex");
+        // Named declarations: g++ 12 destroys braced temporaries passed to a coroutine twice.
+        const AmqpExchangeDeclaration ex{exchange, QStringLiteral("direct"), false, true, true};
+        awaitTask(client->declareExchange(channel, ex));
+        const AmqpQueueDeclaration q{QString(), false, false, true, false};
+        const QString queue = awaitTask(client->declareQueue(channel, q));
+        QVERIFY2(queue.startsWith(QStringLiteral("amq.gen-")), qPrintable(queue));
+        awaitTask(client->bindQueue(channel, queue, exchange, exchange));
+        const AmqpConsumeOptions consume;
+        const QString tag = awaitTask(client->consume(channel, queue, consume));
+        QVERIFY(!tag.isEmpty());
+
+        RabbitTestPublisher publisher(broker);
+        publisher.publish(exchange, exchange, QByteArrayLiteral("{\"n\":1}"));
+        publisher.publish(exchange, QStringLiteral("other-key"), QByteArrayLiteral("{\"n\":0}"));
+        publisher.publish(exchange, exchange, QByteArrayLiteral("{\"n\":2}"));
+        QTRY_COMPARE_WITH_TIMEOUT(deliveries.size(), 2, 10000);
+        QCOMPARE(deliveries.at(0).at(0).toString(), tag);
+        QCOMPARE(deliveries.at(0).at(1).toByteArray(), QByteArrayLiteral("{\"n\":1}"));
+        QCOMPARE(deliveries.at(1).at(1).toByteArray(), QByteArrayLiteral("{\"n\":2}"));
+
+        // The broker lists the connection under its random name.
+        const QString listed =
+            broker.node({QStringLiteral("ctl"), QStringLiteral("list_connections"),
+                         QStringLiteral("client_properties")});
+        QVERIFY2(listed.contains(settings.connectionName), qPrintable(listed));
+
+        QSignalSpy ended(client.get(), &AmqpClient::consumerEnded);
+        awaitTask(client->close());
+        QVERIFY(!client->isConnected());
+        QTest::qWait(100);
+        QCOMPARE(ended.size(), 0);  // our own close is not a stream end
+    }
+
+    void refusedLoginIsAConnectionErrorWithoutRetries() {
+        TestServices services;
+        auto settings = broker.settings();
+        settings.password = QStringLiteral("wrong");
+        settings.reconnectWaitTime = Millis(5000);
+        AmqpClientRabbitmq client(settings);
+        QElapsedTimer t;
+        t.start();
+        const AmqpError e = failureOf(client.channel());
+        QCOMPARE(int(e.kind()), int(AmqpErrorKind::connection));
+        QVERIFY2(e.toString().contains(QStringLiteral("ACCESS_REFUSED")), qPrintable(e.toString()));
+        QVERIFY2(t.elapsed() < 5000, "a refused login is not retried");
+    }
+
+    void nothingListeningFailsAfterTheAttempts() {
+        TestServices services;
+        auto settings = broker.settings();
+        settings.port = broker.port + 3;  // loopback, nobody there
+        settings.maxConnectionAttempts = 3;
+        settings.reconnectWaitTime = Millis(50);
+        AmqpClientRabbitmq client(settings);
+        const AmqpError e = failureOf(client.channel());
+        QCOMPARE(int(e.kind()), int(AmqpErrorKind::connectionFailed));
+        QVERIFY2(e.toString().contains(QStringLiteral("after 3 attempts")),
+                 qPrintable(e.toString()));
+        QVERIFY(e.isProtocolError());
+    }
+
+    void missingExchangeIsAChannelError() {
+        TestServices services;
+        AmqpClientRabbitmq client(broker.settings());
+        auto channel = awaitTask(client.channel());
+        AmqpExchangeDeclaration passive{uniqueName("missing")};
+        passive.passive = true;
+        const AmqpError e = failureOf(client.declareExchange(channel, passive));
+        QCOMPARE(int(e.kind()), int(AmqpErrorKind::channel));
+        QVERIFY2(e.toString().contains(QStringLiteral("NOT_FOUND")), qPrintable(e.toString()));
+        // The connection itself survives a channel error.
+        auto again = awaitTask(client.channel());
+        const AmqpExchangeDeclaration ok{uniqueName("ok"), QStringLiteral("direct"), false, false,
+                                         true};
+        awaitTask(client.declareExchange(again, ok));
+    }
+
+    // Kept last: it restarts the shared broker.
+    void brokerRestartReachesServiceWhichReconnects() {
+        TestServices services;
+        ServiceRegistry::instance().registerSingleton<Scheduler>(std::make_shared<RealScheduler>());
+        auto service = std::make_shared<AmqpService>(
+            broker.settings(QStringLiteral("guest-screen-app")), AmqpClientRabbitmq::factory());
+        int connected = 0, disconnected = 0;
+        QStringList errors;
+        service->onConnected = [&] { ++connected; };
+        service->onDisconnected = [&] { ++disconnected; };
+        service->onError = [&](const AmqpError& e) { errors << e.toString(); };
+        service->connect();
+        QTRY_COMPARE_WITH_TIMEOUT(connected, 1, 15000);
+
+        auto client = service->client();
+        auto channel = service->channel();
+        const AmqpQueueDeclaration q{QString(), false, false, true, false};
+        const QString queue = awaitTask(client->declareQueue(channel, q));
+        const AmqpConsumeOptions consume;
+        awaitTask(client->consume(channel, queue, consume));
+        QSignalSpy ended(client.get(), &AmqpClient::consumerEnded);
+
+        const QString out = broker.node({QStringLiteral("restart")});
+        QVERIFY2(out.contains(QStringLiteral("up on")), qPrintable(out));
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 30000);
+        QVERIFY2(errors.first().startsWith(QStringLiteral("ConnectionException")),
+                 qPrintable(errors.join('\n')));
+        QCOMPARE(ended.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(disconnected >= 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(connected, 2, 90000);
+        QVERIFY(service->channel());
+        QCOMPARE(service->reconnectAttempt(), 0);
+        QCOMPARE(service->remainingBudget(), 5);
+        awaitTask(client->close());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRabbitAmqpClient)
+#include "test_rabbit_amqp_client.moc"

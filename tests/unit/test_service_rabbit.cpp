@@ -1,0 +1,450 @@
+#include <QtTest>
+
+#include "app/models/rabbit.h"
+#include "app/services/amqp_service.h"
+#include "app/services/service_connection_health.h"
+#include "app/services/service_rabbit.h"
+#include "fake_amqp_client.h"
+#include "fake_rabbit_link.h"
+#include "test_support.h"
+
+namespace {
+constexpr int kNone = INT_MIN;  // "no createdAt" / "no prevCreatedAt" in the tables
+
+RabbitMQConfig brokerConfig() {
+    RabbitMQConfig c;
+    c.user = QStringLiteral("display");
+    c.password = QStringLiteral("secret-pass");
+    c.vhost = QStringLiteral("pos");
+    c.host = QStringLiteral("127.0.0.1");
+    c.port = QStringLiteral("5673");
+    return c;
+}
+
+AmqpError lost() {
+    return AmqpError(AmqpErrorKind::connection, QStringLiteral("320 CONNECTION_FORCED"));
+}
+AmqpError refused() {
+    return AmqpError(AmqpErrorKind::connectionFailed, QStringLiteral("refused"));
+}
+
+// A context message as the POS plug-in publishes it; createdAt relative to `base` in seconds.
+QByteArray contextMessage(const QDateTime& base, int createdAtSecs,
+                          const QString& posTerminal = QStringLiteral("POS-1"),
+                          const QString& displayTerminal = QStringLiteral("display-1"),
+                          const QString& componentKey = QStringLiteral("guest-screen-app"),
+                          const QString& innerMethod = QStringLiteral("gs_update_context")) {
+    ordered_json context = ordered_json::object();
+    context["terminalId"] = posTerminal.toStdString();
+    context["currentIikoScreen"] = "OrderEditScreen";
+    context["orderOpened"] = false;
+    ordered_json data = ordered_json::object();
+    data["id"] = "task-1";
+    data["terminal_id"] = displayTerminal.toStdString();
+    data["component_key"] = componentKey.toStdString();
+    data["relative_expiration"] = 60;
+    data["method"] = innerMethod.toStdString();
+    data["payload"] = context;
+    if (createdAtSecs != kNone)
+        data["created_at"] = base.addSecs(createdAtSecs).toString(Qt::ISODateWithMs).toStdString();
+    ordered_json m = ordered_json::object();
+    m["method"] = "create_task";
+    m["data"] = data;
+    return QByteArray::fromStdString(m.dump());
+}
+
+struct Fixture {
+    TestServices services;
+    std::shared_ptr<FakeRabbitLink> link = std::make_shared<FakeRabbitLink>();
+    FakeAmqpClientFactory clients;
+    std::shared_ptr<ServiceConnectionHealth> health;
+    std::shared_ptr<ServiceRabbit> rabbit;
+
+    Fixture() {
+        auto& r = ServiceRegistry::instance();
+        r.registerLazySingleton<ServiceConnectionHealth>(
+            [] { return std::make_shared<ServiceConnectionHealth>(); });
+        health = r.get<ServiceConnectionHealth>();
+        rabbit = std::make_shared<ServiceRabbit>(link, clients.factory());
+    }
+    ~Fixture() {
+        if (rabbit) awaitTask(rabbit->onDispose(), &services.scheduler());
+    }
+    FakeScheduler& clock() { return services.scheduler(); }
+
+    // startListen through the 2-second wait; returns whether it completed.
+    bool start() {
+        bool done = false;
+        auto run = [](std::shared_ptr<ServiceRabbit> r, bool* flag) -> QCoro::Task<void> {
+            auto starting = r->startListen(brokerConfig());
+            co_await starting;
+            *flag = true;
+        };
+        run(rabbit, &done);
+        clock().advance(Millis(2000));
+        return done;
+    }
+    int logCount(const QString& text) const {
+        int n = 0;
+        for (const auto& l : services.logLines()) n += l.contains(text) ? 1 : 0;
+        return n;
+    }
+};
+}  // namespace
+
+class TestServiceRabbit : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startDeclaresTopologyAfterTwoSeconds() {
+        Fixture f;
+        bool done = false;
+        auto run = [](std::shared_ptr<ServiceRabbit> r, bool* flag) -> QCoro::Task<void> {
+            auto starting = r->startListen(brokerConfig());
+            co_await starting;
+            *flag = true;
+        };
+        run(f.rabbit, &done);
+        auto& client = f.clients.last();
+        QCOMPARE(client.calls, QStringList{"channel"});
+        f.clock().advance(Millis(1999));
+        QVERIFY(!done);
+        QCOMPARE(client.calls.size(), 1);
+        f.clock().advance(Millis(1));
+        QVERIFY(done);
+        QCOMPARE(client.calls, (QStringList{"channel", "declareExchange", "declareQueue",
+                                            "bindQueue", "consume"}));
+
+        const QString routing = QStringLiteral("display-1-guest-screen-app");
+        QCOMPARE(client.lastExchange.name, routing);
+        QCOMPARE(client.lastExchange.type, QStringLiteral("direct"));
+        QVERIFY(!client.lastExchange.passive && client.lastExchange.durable &&
+                client.lastExchange.autoDelete);
+        QVERIFY(!client.lastExchange.internal && !client.lastExchange.noWait);
+        QVERIFY(client.lastQueue.name.isEmpty());
+        QVERIFY(!client.lastQueue.durable && client.lastQueue.exclusive &&
+                !client.lastQueue.autoDelete);
+        QCOMPARE(client.lastBindExchange, routing);
+        QCOMPARE(client.lastBindRoutingKey, routing);
+        QVERIFY(client.lastConsume.noAck && client.lastConsume.consumerTag.isEmpty());
+        QVERIFY(!client.lastConsume.exclusive && !client.lastConsume.noLocal);
+
+        const auto& s = client.settings;
+        QCOMPARE(s.host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(s.port, 5673);
+        QCOMPARE(s.virtualHost, QStringLiteral("pos"));
+        QCOMPARE(s.maxFrameSize, 4096);
+        QCOMPARE(s.maxChannels, 0);
+        QCOMPARE(int(s.heartbeatPeriod.count()), 5);
+        QCOMPARE(s.maxConnectionAttempts, 5);
+        QVERIFY(s.connectionName.endsWith(QStringLiteral("_guest-screen-app")));
+
+        QVERIFY(f.rabbit->isConnected());
+        QVERIFY(f.health->isRabbitConnectedNow());
+        QVERIFY(f.services.logContains(QStringLiteral(
+            "Rabbit startListen запрошен host[127.0.0.1] port[5673] vhost[pos] user[display]")));
+        QVERIFY(!f.services.logLines().join('\n').contains(QStringLiteral("secret-pass")));
+        QVERIFY(f.services.logContains(QStringLiteral("onExchange Channel ")));
+        QVERIFY(f.services.logContains(QStringLiteral("onConsumer Channel ")));
+        QCOMPARE(f.link->resubscribes, 0);  // the first connection needs no resync
+    }
+
+    void portThatIsNotANumberFallsBackTo5672() {
+        RabbitMQConfig c = brokerConfig();
+        c.port = QStringLiteral("amqp");
+        QCOMPARE(ServiceRabbit::connectionSettings(c).port, 5672);
+    }
+
+    void firstConnectionFailureFailsStart() {
+        Fixture f;
+        f.clients.setup = [](FakeAmqpClient& c) { c.channelFailure = refused(); };
+        QVERIFY_THROWS_EXCEPTION(AmqpError,
+                                 awaitTask(f.rabbit->startListen(brokerConfig()), &f.clock()));
+        QVERIFY(!f.rabbit->isConnected());
+        QVERIFY(f.services.logContains(
+            QStringLiteral("An error occurred: ConnectionFailedException: refused")));
+    }
+
+    // Several losses before the next consumer start still mean one resync.
+    void reconnectResyncsOnceAfterSeveralLosses() {
+        Fixture f;
+        QVERIFY(f.start());
+        auto& client = f.clients.last();
+        client.channelResults = {refused(), refused(), std::nullopt};
+        client.failConnection(lost());  // loss 1: the broker connection reconnects by itself
+        QVERIFY(!f.rabbit->isConnected());
+        QVERIFY(f.rabbit->isContextResyncRequired());
+        f.clock().advance(Millis(1500));  // fails again: loss 2
+        f.clock().advance(Millis(1500));  // fails again: loss 3
+        f.clock().advance(Millis(1500));  // connects
+        QCOMPARE(f.link->resubscribes, 0);
+        f.clock().advance(Millis(2000));  // the 2-second wait, then the consumer and one resync
+        QVERIFY(f.rabbit->isConnected());
+        QCOMPARE(f.link->resubscribes, 1);
+        QCOMPARE(f.rabbit->consumerGeneration(), 2);
+        QVERIFY(!f.rabbit->isContextResyncRequired());
+        QVERIFY(f.services.logContains(
+            QStringLiteral("Rabbit reconnect: запрос актуального app context")));
+        QCOMPARE(f.clients.clients.size(), size_t(1));  // the same connection object reconnected
+    }
+
+    void resyncAlreadyRunningIsSkippedAndFailureOnlyLogged() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.link->resubscribeGate = Completer();
+        f.link->resubscribeFailure = AppError(QStringLiteral("no answer"));
+        f.clients.last().failConnection(lost());
+        f.clock().advance(Millis(1500 + 2000));
+        QCOMPARE(f.link->resubscribes, 1);
+        f.clients.last().failConnection(lost());
+        f.clock().advance(Millis(1500 + 2000));
+        QCOMPARE(f.link->resubscribes, 1);
+        QVERIFY(f.services.logContains(
+            QStringLiteral("Rabbit reconnect context resync already running")));
+        auto gate = *f.link->resubscribeGate;
+        f.link->resubscribeGate.reset();
+        gate.complete();
+        QVERIFY(f.services.logContains(
+            QStringLiteral("Rabbit reconnect: не удалось обновить app context")));
+        QVERIFY(f.rabbit->isConnected());
+    }
+
+    void consumerEndRecoversWithBackoff() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.clients.setup = [](FakeAmqpClient& c) { c.channelFailure = refused(); };
+        f.clients.last().endConsumer();
+        QVERIFY2(
+            f.services.logContains(QStringLiteral("Rabbit consumer завершен queue[amq.gen-fake]")),
+            qPrintable(f.services.logLines().join(QChar(10))));
+        QVERIFY(f.services.logContains(
+            QStringLiteral("Rabbit recoverConnection: переподключение consumer")));
+        QCOMPARE(f.clients.clients.size(), size_t(2));
+
+        const int delays[] = {2, 4, 8, 16, 32, 60, 60};
+        for (int i = 0; i < 7; ++i) {
+            const QString line =
+                QStringLiteral(
+                    "Rabbit recoverConnection: планируем повтор attempt[%1] delaySec[%2]")
+                    .arg(i + 1)
+                    .arg(delays[i]);
+            QVERIFY2(f.services.logContains(line), qPrintable(line));
+            const size_t before = f.clients.clients.size();
+            f.clock().advance(Millis(delays[i] * 1000 - 1));
+            QCOMPARE(f.clients.clients.size(), before);
+            f.clock().advance(Millis(1));
+            QCOMPARE(f.clients.clients.size(), before + 1);
+        }
+        // A connection that succeeds resets the series.
+        f.clients.setup = nullptr;
+        f.clock().advance(Millis(60000));
+        f.clock().advance(Millis(2000));
+        QVERIFY(f.rabbit->isConnected());
+        QCOMPARE(f.rabbit->recoverAttempt(), 0);
+        QCOMPARE(f.link->resubscribes, 1);
+        f.clients.setup = [](FakeAmqpClient& c) { c.channelFailure = refused(); };
+        f.clients.last().endConsumer();
+        QCOMPARE(f.logCount(QStringLiteral("планируем повтор attempt[1] delaySec[2]")), 2);
+    }
+
+    void staleConsumerCallbacksAreIgnored() {
+        Fixture f;
+        QVERIFY(f.start());
+        auto& client = f.clients.last();
+        client.failConnection(lost());
+        f.clock().advance(Millis(1500 + 2000));  // consumer generation 2 on the same client
+        QCOMPARE(f.rabbit->consumerGeneration(), 2);
+        const QString current = client.lastConsumerTag;
+        client.lastConsumerTag = QStringLiteral("ctag-1");  // the first consumer ends late
+        client.endConsumer();
+        client.failConsumer(lost());
+        QVERIFY(f.rabbit->isConnected());
+        QCOMPARE(f.clients.clients.size(), size_t(1));
+        client.lastConsumerTag = current;
+        client.failConsumer(lost());
+        QVERIFY(f.services.logContains(
+            QStringLiteral("Ошибка потока Rabbit consumer queue[amq.gen-fake]")));
+        QCOMPARE(f.clients.clients.size(), size_t(2));
+    }
+
+    void stopListenCountsDisconnectEvenWhenIdle() {
+        Fixture f;
+        awaitTask(f.rabbit->stopListen(), &f.clock());
+        QVERIFY(f.services.logContains(
+            QStringLiteral("Rabbit stopListen запрошен isConnected[false]")));
+        QVERIFY(f.start());
+        awaitTask(f.rabbit->stopListen(), &f.clock());
+        QVERIFY(
+            f.services.logContains(QStringLiteral("Rabbit stopListen запрошен isConnected[true]")));
+        QVERIFY(f.clients.last().calls.endsWith(QStringLiteral("close")));
+        f.health->logWindowSummary();
+        QVERIFY(f.services.logContains(QStringLiteral("rabbitПодключения[1] rabbitОтключения[3]")));
+        // The closed connection reconnects no more.
+        f.clients.last().failConnection(lost());
+        f.clock().advance(Millis(120000));
+        QCOMPARE(f.clients.last().channelCalls, 1);
+    }
+
+    void messageFilters_data() {
+        QTest::addColumn<int>("prevSecs");     // createdAt of an earlier applied message, or kNone
+        QTest::addColumn<QByteArray>("body");  // built against the fixture's clock
+        QTest::addColumn<bool>("paired");
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<QString>("reason");     // ignore reason counted, or empty
+        QTest::addColumn<int>("prevAfterSecs");  // prevCreatedAt afterwards, or kNone
+        QTest::addColumn<QString>("logLine");
+
+        const QDateTime t = FakeScheduler().now();
+        const QString none;
+        QTest::newRow("fresh") << kNone << contextMessage(t, 0) << true << true << none << 0
+                               << QStringLiteral("Применяем app context createdAt[") +
+                                      t.toString(Qt::ISODateWithMs) +
+                                      QStringLiteral(
+                                          "] currentIikoScreen[OrderEditScreen] orderOpened[false] "
+                                          "orderId[null] orderNumber[null]");
+        QTest::newRow("other display")
+            << kNone << contextMessage(t, 0, "POS-1", "display-2") << true << false
+            << "несовпадение_terminal_или_component" << kNone
+            << "messageTerminalId[display-2] expectedTerminalId[display-1]";
+        QTest::newRow("other component")
+            << kNone << contextMessage(t, 0, "POS-1", "display-1", "kitchen-app") << true << false
+            << "несовпадение_terminal_или_component" << kNone
+            << "messageComponentKey[kitchen-app] expectedComponentKey[guest-screen-app]";
+        QTest::newRow("unknown kind")
+            << kNone << QByteArray(R"({"method":"ping","data":{"terminal_id":"display-1"}})")
+            << true << false << "несовпадение_terminal_или_component" << kNone
+            << "messageTerminalId[] expectedTerminalId[display-1]";
+        QTest::newRow("other inner method")
+            << kNone << contextMessage(t, 0, "POS-1", "display-1", "guest-screen-app", "gs_other")
+            << true << false << "неподдерживаемый_метод" << kNone
+            << "Игнор rabbit-сообщения с неподдерживаемым методом method[create_task]";
+        QTest::newRow("other POS terminal") << kNone << contextMessage(t, 0, "POS-2") << true
+                                            << false << "несовпадение_payload_terminal" << kNone
+                                            << "contextTerminalId[POS-2] payloadTerminalId[POS-1]";
+        QTest::newRow("not paired")
+            << kNone << contextMessage(t, 0) << false << false << "несовпадение_payload_terminal"
+            << kNone << "payloadTerminalId[null]";
+        QTest::newRow("5 s older") << 0 << contextMessage(t, -5) << true << true << none << -5
+                                   << "Принимаем слегка несортированное сообщение prevCreatedAt[";
+        QTest::newRow("10 s older")
+            << 0 << contextMessage(t, -10) << true << true << none << -10 << "deltaMs[10000]";
+        QTest::newRow("11 s older")
+            << 0 << contextMessage(t, -11) << true << false << "старое_сообщение" << 0
+            << "Игнор старого сообщения. prevCreatedAt[";
+        QTest::newRow("same time")
+            << 0 << contextMessage(t, 0) << true << true << none << 0 << "Применяем app context";
+        QTest::newRow("6 min ahead")
+            << kNone << contextMessage(t, 360) << true << false << "createdAt_из_будущего" << kNone
+            << "Игнор сообщения с подозрительным createdAt из будущего newCreatedAt[";
+        QTest::newRow("4 min ahead") << kNone << contextMessage(t, 240) << true << true << none
+                                     << 240 << "Применяем app context";
+        QTest::newRow("no createdAt")
+            << 0 << contextMessage(t, kNone) << true << true << none << kNone
+            << "Применяем контекст без createdAt prevCreatedAt[" + t.toString(Qt::ISODateWithMs) +
+                   "] contextTerminalId[POS-1]";
+    }
+
+    void messageFilters() {
+        QFETCH(int, prevSecs);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, paired);
+        QFETCH(bool, applied);
+        QFETCH(QString, reason);
+        QFETCH(int, prevAfterSecs);
+        QFETCH(QString, logLine);
+        Fixture f;
+        const QDateTime t = f.clock().now();
+        if (prevSecs != kNone) {
+            f.rabbit->onMessage(contextMessage(t, prevSecs));
+            QCOMPARE(f.link->contexts.size(), 1);
+        }
+        if (!paired) f.link->paired.reset();
+        const qsizetype before = f.link->contexts.size();
+        f.rabbit->onMessage(body);
+        QCOMPARE(f.link->contexts.size() - before, applied ? 1 : 0);
+        if (!reason.isEmpty())
+            QCOMPARE(f.health->ignoredByReason().count(reason), 1);
+        else
+            QVERIFY(f.health->ignoredByReason().isEmpty());
+        const auto prev = f.rabbit->prevCreatedAt();
+        if (prevAfterSecs == kNone)
+            QVERIFY(!prev);
+        else
+            QCOMPARE(prev, std::optional<QDateTime>(t.addSecs(prevAfterSecs)));
+        QVERIFY2(f.services.logContains(logLine), qPrintable(f.services.logLines().join('\n')));
+        QCOMPARE(f.health->rabbitDecodeErrors(), 0);
+    }
+
+    void missingCreatedAtClearsOrdering() {
+        Fixture f;
+        const QDateTime t = f.clock().now();
+        f.rabbit->onMessage(contextMessage(t, 0));
+        f.rabbit->onMessage(contextMessage(t, kNone));
+        f.rabbit->onMessage(
+            contextMessage(t, -3600));  // an hour older, yet nothing to compare with
+        QCOMPARE(f.link->contexts.size(), 3);
+        QCOMPARE(f.rabbit->prevCreatedAt(), std::optional<QDateTime>(t.addSecs(-3600)));
+    }
+
+    // After the local clock was set back, a prevCreatedAt far ahead is dropped and the next
+    // message is judged by the future check alone.
+    void futurePrevCreatedAtIsCleared() {
+        Fixture f;
+        const QDateTime t = f.clock().now();
+        f.rabbit->onMessage(contextMessage(t, 240));
+        f.clock().setNow(t.addSecs(-600));  // prev is now 14 minutes ahead
+        f.rabbit->onMessage(contextMessage(t, -3600));
+        QCOMPARE(f.link->contexts.size(), 2);
+        QVERIFY(f.services.logContains(
+            QStringLiteral("Сброс некорректного prevCreatedAt из будущего prevCreatedAt[") +
+            t.addSecs(240).toString(Qt::ISODateWithMs)));
+        QCOMPARE(f.rabbit->prevCreatedAt(), std::optional<QDateTime>(t.addSecs(-3600)));
+        // 10 minutes ahead of the clock that was set back: rejected as from the future.
+        f.rabbit->onMessage(contextMessage(t, 0));
+        QCOMPARE(f.link->contexts.size(), 2);
+    }
+
+    void configUpdateForThisDisplay() {
+        Fixture f;
+        const QDateTime t = f.clock().now();
+        f.rabbit->onMessage(contextMessage(t, 0));
+        f.rabbit->onMessage(QByteArray(
+            R"({"method":"update_config","data":{"terminal_id":"display-1","key":"guest-screen-app","data":{"session_timeout_minutes":10,"settings_pin":"4321"}}})"));
+        QCOMPARE(f.link->configUpdates.size(), 1);
+        QCOMPARE(f.link->configUpdates[0].sessionTimeoutMinutes, std::optional<qint64>(10));
+        QCOMPARE(f.link->configUpdates[0].settingsPin,
+                 std::optional<QString>(QStringLiteral("4321")));
+        QCOMPARE(f.rabbit->prevCreatedAt(), std::optional<QDateTime>(t));
+        f.rabbit->onMessage(QByteArray(
+            R"({"method":"update_config","data":{"terminal_id":"display-9","key":"guest-screen-app","data":{}}})"));
+        QCOMPARE(f.link->configUpdates.size(), 1);
+    }
+
+    void malformedBodiesAreDroppedAndCounted_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("not json") << QByteArray("{not json");
+        QTest::newRow("array") << QByteArray("[1,2]");
+        QTest::newRow("data null") << QByteArray(R"({"method":"create_task","data":null})");
+        QTest::newRow("no payload")
+            << QByteArray(R"({"method":"create_task","data":{"terminal_id":"display-1"}})");
+        QTest::newRow("bad date") << QByteArray(
+            R"({"method":"create_task","data":{"terminal_id":"display-1","component_key":"guest-screen-app","method":"gs_update_context","payload":{},"created_at":"yesterday"}})");
+        QTest::newRow("invalid utf8") << QByteArray("{\"method\":\"\xff\xfe\",\"data\":{}}");
+    }
+
+    void malformedBodiesAreDroppedAndCounted() {
+        QFETCH(QByteArray, body);
+        Fixture f;
+        std::vector<QString> reported;
+        f.rabbit->errorReporter = [&](const QString& e) { reported.push_back(e); };
+        f.rabbit->onMessage(body);
+        QCOMPARE(f.link->contexts.size(), 0);
+        QCOMPARE(f.health->rabbitDecodeErrors(), 1);
+        QCOMPARE(reported.size(), size_t(1));
+        QVERIFY(f.services.logContains(QStringLiteral("Failed decode payload [")));
+        f.rabbit->onMessage(contextMessage(f.clock().now(), 0));
+        QCOMPARE(f.link->contexts.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceRabbit)
+#include "test_service_rabbit.moc"
