@@ -26,16 +26,18 @@
 
 namespace {
 QCoro::Task<void> guarded(QCoro::Task<void> task) {
+    std::exception_ptr failure;
     try {
         co_await std::move(task);
-    } catch (const AppError& e) {
-        logE(QStringLiteral("Unhandled error: ") + e.toString() + QStringLiteral("\n"));
-    } catch (const std::exception& e) {
-        logE(QStringLiteral("Unhandled error: ") + QString::fromUtf8(e.what()) +
-             QStringLiteral("\n"));
     } catch (...) {
-        logE(QStringLiteral("Unhandled error: unknown\n"));
+        failure = std::current_exception();
     }
+    if (!failure) co_return;
+    const ErrorValue error = ErrorValue::fromException(failure);
+    logE(QStringLiteral("Unhandled error: ") + error.text + QStringLiteral("\n"));
+    auto& r = ServiceRegistry::instance();
+    if (r.isRegistered<ErrorReportingClient>())
+        r.get<ErrorReportingClient>()->captureException(error);
 }
 }  // namespace
 

@@ -273,14 +273,30 @@ private Q_SLOTS:
         QCOMPARE(m_alert->titles, QStringList{RequestTexts().errorConnection()});
     }
 
+    void refusedConnectionIsNetworkError_data() {
+        QTest::addColumn<bool>("closedPort");
+        QTest::newRow("nobody listens") << true;
+        QTest::newRow("server drops the connection") << false;
+    }
     void refusedConnectionIsNetworkError() {
-        ServiceRegistry::instance().registerLazySingleton<PayloadsRestClient>([] {
-            return std::make_shared<PayloadsRestClient>(QStringLiteral("http://127.0.0.1:1"));
-        });
-        const auto d = run(payloadRequest()->send());
+        QFETCH(bool, closedPort);
+        if (closedPort) {
+            ServiceRegistry::instance().registerLazySingleton<PayloadsRestClient>([] {
+                return std::make_shared<PayloadsRestClient>(QStringLiteral("http://127.0.0.1:1"));
+            });
+        } else {
+            m_stub->fault(kPayloadPath, QStringLiteral("refuse"));
+        }
+        auto request = payloadRequest();
+        int finished = 0;
+        request->onFinishWithError([&](const ResponseDetails<RootPayload>&) { ++finished; });
+        const auto d = run(request->send());
         QVERIFY(d.networkError);
-        QCOMPARE(d.networkError->as<HttpClientError>()->type,
-                 HttpClientError::Type::connectionError);
+        QVERIFY(!d.apiError);
+        QVERIFY(!d.networkError->as<HttpClientError>()->response);
+        QCOMPARE(finished, 1);
+        QCOMPARE(m_alert->titles, QStringList{RequestTexts().errorConnection()});
+        QVERIFY(m_services->logContains(QStringLiteral("] Exception [HttpClientError] [")));
     }
 
     void tokenRuleOn401() {

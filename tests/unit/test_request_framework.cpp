@@ -3,9 +3,11 @@
 #include "app/api/failed_request_interceptor.h"
 #include "app/api/request_exception_mapper.h"
 #include "app/api/request_texts.h"
+#include "app/services/service_auth.h"
 #include "support/libs/rest/compact_log_interceptor.h"
 #include "support/libs/rest/credential_mask.h"
 #include "support/libs/rest/request_base_v2.h"
+#include "support/tools/tools_storage.h"
 #include "test_support.h"
 
 namespace {
@@ -328,6 +330,45 @@ private Q_SLOTS:
                     .contains(QStringLiteral("sentry_key=0123456789abcdef")));
         QVERIFY(!ReportingDsn::parse(QStringLiteral("not a dsn")));
         QVERIFY(!ReportingDsn::parse(QStringLiteral("https://errors.example/7")));  // no key
+    }
+
+    void reportingOffWithoutDsn() {
+        TestServices services;
+        auto client = std::make_shared<ErrorReportingClient>();
+        bool started = false;
+        awaitTask(client->init(ErrorReportingOptions{}, [&] { started = true; }));
+        QVERIFY(started);  // the UI starts whatever the DSN
+        QVERIFY(!client->isEnabled());
+        QVERIFY(services.logContains(QStringLiteral("error reporting off")));
+        client->captureException(ErrorValue::fromText(QStringLiteral("x")));
+        QCOMPARE(client->droppedCount(), 1);
+        QCOMPARE(client->pendingCount(), 0);
+    }
+
+    void tokenHeldWithRefreshTokenOnly() {
+        TestServices services;
+        awaitTask(sl<ToolsStorage>()->init());
+        ServiceAuth auth;
+        QVERIFY(!auth.isContainsToken());
+        AuthData data;
+        data.refreshToken = QStringLiteral("refresh-only");
+        auth.setAuthData(data);
+        QVERIFY(auth.isContainsToken());
+        QVERIFY(!services.logContains(QStringLiteral("refresh-only")));
+        auth.clear();
+        QVERIFY(!auth.isContainsToken());
+        QVERIFY(!sl<ToolsStorage>()->getStringNullable(ServiceAuth::keyStorageAuthData));
+    }
+
+    void corruptStoredTokenIsForgotten() {
+        TestServices services;
+        awaitTask(sl<ToolsStorage>()->init());
+        sl<ToolsStorage>()->putString(ServiceAuth::keyStorageAuthData, QStringLiteral("{not json"));
+        ServiceAuth auth;
+        auth.init();
+        QVERIFY(!auth.isContainsToken());
+        QVERIFY(!sl<ToolsStorage>()->getStringNullable(ServiceAuth::keyStorageAuthData));
+        QVERIFY(services.logContains(QStringLiteral("stored token record could not be read")));
     }
 
     void reportScrubsCredentials() {
