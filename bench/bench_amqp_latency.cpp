@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
@@ -113,9 +114,12 @@ long vmHwmKb() {
 bool spin(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer t;
     t.start();
+    QTimer tick;  // wakes the loop now and then for the time-out check
+    tick.start(50);
     while (!done()) {
         if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        // Blocks until something arrives: a busy loop would steal the CPU we are measuring.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
