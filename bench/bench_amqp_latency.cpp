@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
     const long hwmBefore = vmHwmKb();
     const int flood = 10000;
     const int target = events + flood;
-    const QDateTime base = QDateTime::currentDateTimeUtc().addSecs(-30);
+    // Dated after the latency rounds: older ones would be dropped as out of order.
+    const QDateTime base = QDateTime::currentDateTimeUtc();
     clock.start();
     for (int i = 0; i < flood; ++i)
         publish(pub, routing, contextMessage(link->id, base.addMSecs(i), i));
