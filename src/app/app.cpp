@@ -5,10 +5,19 @@
 #include <QQuickWindow>
 #include <exception>
 
+#include "app/libs/orvane_core/services/service_orvane_build_config.h"
+#include "app/libs/orvane_core/translate/translate.h"
+#include "app/services/service_assets.h"
+#include "app/startup_status.h"
+#include "app/services/service_app_context.h"
+#include "app/services/service_payloads.h"
+#include "app/services/service_auth.h"
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/app/support_di.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/translator/translator_service.h"
+#include "support/libs/reporting/error_reporting_client.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_storage.h"
 
@@ -56,12 +65,82 @@ QCoro::Task<void> App::init(std::shared_ptr<Config> config) {
     device->lockScreenLandscape();
     device->setStatusBarDark();
     co_await sl<ToolsStorage>()->init();
+    co_await initBranding();
+    // Created here so its failed-image list exists before any screen reports into it.
+    sl<ServiceAppContext>();
+    sl<ServiceAuth>()->init();
+}
+
+// Start steps 9 to 11: texts, the branding package, the packaged assets. A broken packaged
+// file does not leave a blank window: it is logged and shown by the root view.
+QCoro::Task<void> App::initBranding() {
+    std::optional<QString> translateFailure;
+    try {
+        co_await sl<Translate>()->init();
+    } catch (const std::exception& e) {
+        translateFailure = errorText(e);
+    }
+    if (translateFailure) {
+        logE(TranslatorService::fileName + QStringLiteral(" could not be read"), *translateFailure);
+        StartupStatus::report(TranslatorService::fileName, *translateFailure);
+    } else if (const QString problems = sl<Translate>()->problems(); !problems.isEmpty()) {
+        StartupStatus::report(TranslatorService::fileName, problems.trimmed());
+    }
+
+    auto buildConfig = sl<ServiceOrvaneBuildConfig>();
+    co_await buildConfig->init();
+    if (!buildConfig->fileError().isEmpty()) {
+        StartupStatus::report(ServiceOrvaneBuildConfig::fileName, buildConfig->fileError());
+    }
+    if (!buildConfig->hasBuildConfig()) {
+        logE(QStringLiteral("no build configuration installed, packaged assets skipped"));
+        co_return;
+    }
+    co_await sl<ServiceAssets>()->init();
 }
 
 QCoro::Task<void> App::start(std::shared_ptr<Config> config, QStringList args) {
     co_await init(config);
-    Q_UNUSED(args);
-    showRootView();
+    applyStartPayload(args);
+    ErrorReportingOptions reporting;
+    reporting.dsn = config->errorReportingDsn();
+    reporting.debug = false;
+    reporting.sampleRate = 1.0;
+    reporting.tracesSampleRate = 1.0;
+    co_await sl<ErrorReportingClient>()->init(reporting, [] { showRootView(); });
+}
+
+void App::applyStartPayload(const QStringList& args) {
+    startPayloadData = tryParsePayloadData(args);
+    if (!startPayloadData) return;
+    // A payload from the command line is for this start: it replaces any stored pairing.
+    RootPayload root;
+    root.secondsLeft = 1;
+    root.payload = *startPayloadData;
+    sl<ServicePayloads>()->setData(std::move(root));
+}
+
+std::optional<PayloadData> App::tryParsePayloadData(const QStringList& args) {
+    logI(QStringLiteral("tryParsePayloadData in args [") + args.join(QStringLiteral(", ")) + u']');
+    if (args.isEmpty()) {
+        logI(QStringLiteral("Args is empty skip"));
+        return std::nullopt;
+    }
+    try {
+        const QString text = args.join(u' ');
+        const auto json = ordered_json::parse(text.toStdString());
+        if (!json.is_object())
+            throw AppError(QStringLiteral("start payload must be a JSON object"));
+        logI(QStringLiteral("step1 json ") + jsonText(json));
+        PayloadData payload = PayloadData::fromJson(json);
+        logI(QStringLiteral("step2 payload ") + jsonText(json));
+        return payload;
+    } catch (const AppError& e) {
+        logE(QStringLiteral("Error parse args"), e);
+    } catch (const std::exception& e) {
+        logE(QStringLiteral("Error parse args"), e);
+    }
+    return std::nullopt;
 }
 
 QQmlApplicationEngine* App::engine() {

@@ -3,6 +3,9 @@
 #include <QCoro/QCoroTask>
 #include <QStringList>
 #include <memory>
+#include <optional>
+
+#include "app/models/payload.h"
 
 class Config;
 class QQmlApplicationEngine;
@@ -12,6 +15,13 @@ class App {
 public:
     static QCoro::Task<void> start(std::shared_ptr<Config> config, QStringList args);
     static QCoro::Task<void> init(std::shared_ptr<Config> config);
+    static QCoro::Task<void> initBranding();
+    // A pairing payload given on the command line as one JSON object, possibly split at blanks.
+    static std::optional<PayloadData> tryParsePayloadData(const QStringList& args);
+    // Start steps 2 and 3: parse the command line and store a payload found there.
+    static void applyStartPayload(const QStringList& args);
+    // What tryParsePayloadData found at this start.
+    static inline std::optional<PayloadData> startPayloadData;
 
     // Runs a coroutine nobody awaits; what escapes it is logged, never lost and never fatal.
     static void runDetached(QCoro::Task<void> task);

@@ -21,9 +21,14 @@ public:
     QString errorReportingDsn() const { return value(QStringLiteral("error_reporting/dsn")); }
     QString configEndpoint() const { return value(QStringLiteral("build_config/endpoint")); }
     QString configKey() const { return value(QStringLiteral("build_config/key")); }
+    QString configDevServerUrl() const { return value(QStringLiteral("build_config/dev_server_url")); }
     QString overlayToken() const { return value(QStringLiteral("layout_overlay/token")); }
     QString defaultSettingsPin() const {
         return value(QStringLiteral("device/default_settings_pin"));
+    }
+    // Only for machines without a credential store: keep credentials in a plain file (logged).
+    bool allowPlaintextSecrets() const {
+        return value(QStringLiteral("secrets/plaintext_fallback")) == u"true";
     }
     bool logToConsole() const { return value(QStringLiteral("log/console")) == u"true"; }
 };

@@ -1,7 +1,15 @@
 #include "support/app/support_di.h"
 
+#include "app/tools/tools_mapper.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/translator/translator_service.h"
+#include <QFileInfo>
+
+#include "configs/config.h"
+#include "support/app/service_registry.h"
+#include "support/libs/logger/logger.h"
+#include "support/tools/secret_store_keychain.h"
 #include "support/tools/tools_event_bus.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_navigator.h"
@@ -25,7 +33,22 @@ QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additio
 
     r.registerLazySingleton<ToolsDelay>([] { return std::make_shared<ToolsDelay>(); });
     if (!r.isRegistered<ToolsStorage>()) {
-        r.registerLazySingleton<ToolsStorage>([] { return std::make_shared<ToolsStorage>(); });
+        r.registerLazySingleton<ToolsStorage>([] {
+            // Credentials go to the OS credential store; a plain-text fallback only when the
+            // deployment asks for it, and then loudly.
+            auto& reg = ServiceRegistry::instance();
+            const bool plain =
+                reg.isRegistered<Config>() && reg.get<Config>()->allowPlaintextSecrets();
+            auto storage = std::make_shared<ToolsStorage>();
+            const QString fallbackFile = QFileInfo(storage->filePath()).absolutePath() +
+                                         QStringLiteral("/credentials-plain.ini");
+            auto secrets = std::make_shared<SecretStoreKeychain>(
+                QStringLiteral("guest-screen"),
+                plain ? SecretStoreKeychain::Fallback::plainFile
+                      : SecretStoreKeychain::Fallback::memoryOnly,
+                fallbackFile);
+            return std::make_shared<ToolsStorage>(secrets);
+        });
     }
     if (!r.isRegistered<ToolsFlushbar>()) {
         r.registerLazySingleton<ToolsFlushbar>([] { return std::make_shared<ToolsFlushbar>(); });
@@ -35,9 +58,12 @@ QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additio
     }
     r.registerLazySingleton<ToolsDate>([] { return std::make_shared<ToolsDate>(); });
     r.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
+    r.registerLazySingleton<ToolsMapper>([] { return std::make_shared<ToolsMapper>(); });
     r.registerLazySingleton<ToolsEventBus>([] { return std::make_shared<ToolsEventBus>(); });
     r.registerLazySingleton<ToolsVersionChecker>(
         [] { return std::make_shared<ToolsVersionChecker>(); });
+    r.registerLazySingleton<TranslatorService>(
+        [] { return std::make_shared<TranslatorService>(); });
     r.registerLazySingleton<ToolsProgressIndicator>(
         [] { return std::make_shared<ToolsProgressIndicator>(sl<Scheduler>()); });
     r.registerFactory<WrapperPlatform>([] { return std::make_shared<WrapperPlatform>(); });

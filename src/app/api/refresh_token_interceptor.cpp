@@ -1,0 +1,94 @@
+#include "app/api/refresh_token_interceptor.h"
+
+#include "app/services/service_auth.h"
+#include "support/app/service_registry.h"
+#include "support/libs/logger/logger.h"
+
+namespace {
+void debug(const QString& text, std::optional<QString> error = std::nullopt) {
+    auto& r = ServiceRegistry::instance();
+    if (r.isRegistered<Logger>()) r.get<Logger>()->log(LogLevel::debug, text, std::move(error));
+}
+
+bool extraSet(const RequestOptions& o, const char* key) {
+    return o.extras.value(QString::fromLatin1(key)).toBool();
+}
+
+const QString kAuthorization = QStringLiteral("Authorization");
+}  // namespace
+
+RefreshTokenInterceptor::RefreshTokenInterceptor(std::shared_ptr<HttpClient> repeatClient)
+    : m_repeatClient(std::move(repeatClient)) {}
+
+QCoro::Task<HttpResponse> RefreshTokenInterceptor::repeat(RequestOptions options) {
+    co_return co_await m_repeatClient->fetch(std::move(options));
+}
+
+QCoro::Task<HttpResponse> RefreshTokenInterceptor::onErrorQueued(HttpClientError e) {
+    if (extraSet(e.request, "public") || extraSet(e.request, "ignoreTokenError")) throw e;
+    if (!e.response || e.response->statusCode != 401) throw e;
+    const QString address = e.request.fullAddress();
+    debug(QStringLiteral("[RefreshTokenInterceptor] on error ") + address);
+
+    auto auth = sl<ServiceAuth>();
+    if (!auth->authData()) throw e;
+
+    RequestOptions options = e.request;
+    const QString current = QStringLiteral("Bearer ") + auth->authData()->accessToken;
+    if (options.header(kAuthorization) != current) {
+        debug(QStringLiteral(
+                  "[RefreshTokenInterceptor] Repeat request on error, because token changed ") +
+              address);
+        options.setHeader(kAuthorization, current);
+        co_return co_await repeat(std::move(options));
+    }
+
+    debug(QStringLiteral("[RefreshTokenInterceptor] Try refresh token on error ") + address);
+    std::exception_ptr loginFailure;
+    std::optional<AuthData> fresh;
+    try {
+        fresh = co_await auth->getNewToken(false);
+    } catch (...) {
+        loginFailure = std::current_exception();
+    }
+    if (fresh) {
+        options.setHeader(kAuthorization, QStringLiteral("Bearer ") + fresh->accessToken);
+        debug(QStringLiteral("[RefreshTokenInterceptor] Repeat request after refresh token ") +
+              address);
+        co_return co_await repeat(std::move(options));
+    }
+
+    debug(QStringLiteral("[RefreshTokenInterceptor] Failed refresh token"), e.toString());
+    std::optional<QString> now;
+    if (auth->authData()) now = QStringLiteral("Bearer ") + auth->authData()->accessToken;
+    if (now != options.header(kAuthorization)) {
+        debug(QStringLiteral("[RefreshTokenInterceptor] Repeat request on error after failed "
+                             "refresh, because token "
+                             "changed ") +
+              address);
+        if (now)
+            options.setHeader(kAuthorization, *now);
+        else
+            options.removeHeader(kAuthorization);
+        co_return co_await repeat(std::move(options));
+    }
+
+    debug(QStringLiteral("[RefreshTokenInterceptor] Failed refresh token ") + address);
+    bool networkFailure = false;
+    try {
+        std::rethrow_exception(loginFailure);
+    } catch (const HttpClientError& loginError) {
+        networkFailure = !loginError.response;
+    } catch (...) {
+    }
+    if (networkFailure) {
+        m_reporter.report(e);
+    } else {
+        auto& r = ServiceRegistry::instance();
+        if (r.isRegistered<ErrorReportingClient>()) {
+            r.get<ErrorReportingClient>()->captureException(
+                ErrorValue::fromException(loginFailure));
+        }
+    }
+    throw e;
+}

@@ -1,0 +1,25 @@
+#include "app/api/request_texts.h"
+
+#include "support/app/service_registry.h"
+#include "support/libs/logger/logger.h"
+#include "support/libs/rest/credential_mask.h"
+
+std::shared_ptr<RequestTexts> RequestTexts::current() {
+    auto& r = ServiceRegistry::instance();
+    if (r.isRegistered<RequestTexts>()) return r.get<RequestTexts>();
+    static const auto builtIn = std::make_shared<RequestTexts>();
+    return builtIn;
+}
+
+bool ErrorAlertPresenter::showErrorAlert(const QString& title, const QString& debugMessage) {
+    logE(QStringLiteral("error alert title[") + title + QStringLiteral("] debug[") +
+         CredentialMask::maskText(debugMessage) + u']');
+    return false;
+}
+
+std::shared_ptr<ErrorAlertPresenter> ErrorAlertPresenter::current() {
+    auto& r = ServiceRegistry::instance();
+    if (r.isRegistered<ErrorAlertPresenter>()) return r.get<ErrorAlertPresenter>();
+    static const auto builtIn = std::make_shared<ErrorAlertPresenter>();
+    return builtIn;
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Posted after a design choice changes; screens rebuild on it.
+struct EventDesignUpdate {};

@@ -1,0 +1,31 @@
+#include "app/services/service_app_context.h"
+
+#include "support/app/service_registry.h"
+#include "support/tools/tools_event_bus.h"
+
+void ServiceAppContext::setContext(AppContext ctx) {
+    m_context = std::make_shared<const AppContext>(std::move(ctx));
+    sl<ToolsEventBus>()->post(EventAppContextChanged{});
+}
+
+void ServiceAppContext::clear() {
+    m_context.reset();
+}
+
+QList<Promotion> ServiceAppContext::getPromotions() const {
+    QList<Promotion> out;
+    if (!m_context || !m_context->order) return out;
+    for (const auto& p : m_context->order->loyalty.promotions) {
+        if (!failedImageUrls.contains(p.imageUrl)) out.append(p);
+    }
+    return out;
+}
+
+QStringList ServiceAppContext::getGreetingPromoImages() const {
+    QStringList out;
+    if (!m_context) return out;
+    for (const auto& url : m_context->greetingPromoImages) {
+        if (!failedImageUrls.contains(url)) out.append(url);
+    }
+    return out;
+}

@@ -1,0 +1,81 @@
+#include "app/services/service_assets.h"
+
+#include "app/app.h"
+#include "app/libs/orvane_core/services/service_orvane_build_config.h"
+#include "app/libs/orvane_core/tools/fonts_loader.h"
+#include "support/app/service_registry.h"
+#include "support/libs/logger/logger.h"
+#include "support/tools/tools_event_bus.h"
+#include "support/utils/packaged_assets.h"
+
+QCoro::Task<void> ServiceAssets::init() {
+    if (isInit) {
+        logT(QStringLiteral("Skip - already init"));
+        co_return;
+    }
+    isInit = true;
+
+    try {
+        const QByteArray text = PackagedAssets::load(listFileName);
+        if (!text.trimmed().isEmpty()) {
+            const auto json = ordered_json::parse(text.constData(), text.constData() + text.size());
+            if (!json.is_object())
+                throw AppError(listFileName + QStringLiteral(": a JSON object is expected"));
+            std::vector<std::pair<QString, QString>> list;
+            for (const auto& [name, path] : json.items()) {
+                if (!path.is_string())
+                    throw AppError(
+                        listFileName +
+                        QStringLiteral(": [%1] is not a text").arg(QString::fromStdString(name)));
+                list.emplace_back(QString::fromStdString(name),
+                                  QString::fromStdString(path.get<std::string>()));
+            }
+            assets = std::move(list);
+        }
+        listError.clear();
+    } catch (const std::exception& e) {
+        assets.clear();
+        listError = errorText(e);
+        // TODO(error-reporting): hand the error to the error-reporting client once it exists.
+        logE(QStringLiteral("Failed load assets"), e);
+    }
+    // Packaged files are read synchronously; there is nothing to wait for in parallel.
+    for (const auto& [name, path] : assets) _loadAsset(path);
+
+    buildConfig = sl<ServiceOrvaneBuildConfig>()->getBuildConfig();
+
+    const QString preloader =
+        buildConfig->generalConfig.designConfig.text("preloader_file").value_or(QString());
+    const QString fileName = preloader.mid(preloader.lastIndexOf(u'/') + 1);
+    if (!fileName.isEmpty()) _loadAsset(QStringLiteral("assets/images/") + fileName);
+
+    App::runDetached(FontsLoader::loadFonts(*buildConfig));
+}
+
+std::optional<QByteArray> ServiceAssets::_loadAsset(const QString& path) {
+    logI(QStringLiteral("Попытка загрузить файл: ") + path);
+    try {
+        QByteArray bytes = PackagedAssets::load(path);
+        loaded.insert(path, true);
+        logI(QStringLiteral("Файл ") + path + QStringLiteral(" успешно загружен"));
+        return bytes;
+    } catch (const AppError&) {
+        loaded.insert(path, false);
+        logI(QStringLiteral("Ошибка при загрузке файла: ") + path +
+             QStringLiteral(". Файл не существует или недоступен."));
+        return std::nullopt;
+    }
+}
+
+bool ServiceAssets::isAssetExists(const QString& name) const {
+    if (auto it = loaded.find(name); it != loaded.end()) return *it;
+    for (const auto& [n, path] : assets) {
+        if (n == name) return loaded.value(path, false);
+    }
+    return false;
+}
+
+void ServiceAssets::onDispose() {
+    if (m_subscription) m_subscription->unsubscribe();
+    m_subscription.reset();
+}

@@ -1,0 +1,153 @@
+#include "views/design.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+
+#include "app/libs/orvane_core/models/orvane_events.h"
+#include "app/libs/orvane_core/services/service_orvane_design.h"
+#include "app/libs/orvane_core/translate/app_translates.h"
+#include "support/app/service_registry.h"
+#include "support/tools/tools_event_bus.h"
+
+Design* Design::instance() {
+    static Design* design = [] {
+        auto* d = new Design();
+        if (QCoreApplication::instance()) d->setParent(QCoreApplication::instance());
+        return d;
+    }();
+    design->attach();
+    return design;
+}
+
+Design* Design::create(QQmlEngine*, QJSEngine*) {
+    Design* d = instance();
+    QQmlEngine::setObjectOwnership(d, QQmlEngine::CppOwnership);
+    return d;
+}
+
+void Design::attach() {
+    auto& r = ServiceRegistry::instance();
+    if (!r.isRegistered<ToolsEventBus>()) return;
+    auto bus = r.get<ToolsEventBus>();
+    if (m_bus.lock() == bus) return;
+    m_bus = bus;
+    m_subscription =
+        bus->subscribe<EventDesignUpdate>([this](const EventDesignUpdate&) { notifyChanged(); });
+}
+
+void Design::notifyChanged() {
+    ++m_revision;
+    Q_EMIT designChanged();
+}
+
+QString Design::preset() const {
+    switch (DesignSwitch::presetInForce()) {
+        case DesignSwitch::Preset::classic:
+            return QStringLiteral("classic");
+        case DesignSwitch::Preset::modern:
+            return QStringLiteral("modern");
+        case DesignSwitch::Preset::basic:
+            break;
+    }
+    return QStringLiteral("basic");
+}
+
+bool Design::isBasic() const {
+    return DesignSwitch::isBasic();
+}
+bool Design::isClassic() const {
+    return DesignSwitch::presetInForce() == DesignSwitch::Preset::classic;
+}
+bool Design::isModern() const {
+    return DesignSwitch::isModern();
+}
+QString Design::colorTheme() const {
+    return isDark() ? QStringLiteral("dark") : QStringLiteral("light");
+}
+bool Design::isDark() const {
+    return DesignSwitch::isDark();
+}
+bool Design::isLight() const {
+    return DesignSwitch::isLight();
+}
+double Design::dividerSize() const {
+    return DesignSwitch::dividerSize();
+}
+bool Design::isDefaultUpperCase() const {
+    return DesignSwitch::design().designConfig().isDefaultUpperCase();
+}
+
+void Design::refreshCache() const {
+    const auto& service = DesignSwitch::design();
+    if (service.generation() == m_cachedGeneration) return;
+    m_cachedGeneration = service.generation();
+    m_colors.clear();
+    m_styles.clear();
+    const ordered_json json =
+        DesignSwitch::configSwitch([](const DesignConfigBasic& b) { return b.toJson(); },
+                                   [](const DesignConfigClassic& c) { return c.toJson(); },
+                                   [](const DesignConfigModern& m) { return m.toJson(); });
+    for (const auto& [key, value] : json.items()) {
+        const QString name = QString::fromStdString(key);
+        if (value.is_string()) {
+            m_colors.insert(
+                name,
+                toColor(DesignValues::asColor(QString::fromStdString(value.get<std::string>()))));
+        } else if (value.is_object() && key != "languages") {
+            m_styles.insert(name, TextStyleConverter::fromJson(value, key.c_str()));
+        }
+    }
+}
+
+const QString& Design::role(const QString& basic, const QString& classic,
+                            const QString& modern) const {
+    switch (DesignSwitch::presetInForce()) {
+        case DesignSwitch::Preset::classic:
+            return classic;
+        case DesignSwitch::Preset::modern:
+            return modern;
+        case DesignSwitch::Preset::basic:
+            break;
+    }
+    return basic;
+}
+
+QColor Design::color(const QString& basic, const QString& classic, const QString& modern) const {
+    refreshCache();
+    return m_colors.value(role(basic, classic, modern), QColor(Qt::transparent));
+}
+
+QFont Design::toFont(const TextStyle& style) {
+    QFont font(style.fontFamily);
+    font.setFamilies(QStringList{style.fontFamily} + style.fontFamilyFallback);
+    font.setPixelSize(qMax(1, qRound(style.fontSize.value_or(14.0))));
+    if (style.letterSpacing) font.setLetterSpacing(QFont::AbsoluteSpacing, *style.letterSpacing);
+    if (auto w = style.variation(QStringLiteral("wght")))
+        font.setWeight(static_cast<QFont::Weight>(qBound(1, qRound(*w), 1000)));
+    if (auto w = style.variation(QStringLiteral("wdth")))
+        font.setStretch(qBound(1, qRound(*w), 4000));
+    return font;
+}
+
+QFont Design::font(const QString& basic, const QString& classic, const QString& modern) const {
+    refreshCache();
+    const auto it = m_styles.find(role(basic, classic, modern));
+    if (it == m_styles.end()) return toFont(DesignSwitch::scaledTextStyle(TextStyle{}));
+    return toFont(DesignSwitch::scaledTextStyle(*it));
+}
+
+double Design::lineHeight(const QString& basic, const QString& classic,
+                          const QString& modern) const {
+    refreshCache();
+    const auto it = m_styles.find(role(basic, classic, modern));
+    return it == m_styles.end() ? 1.0 : it->height.value_or(1.0);
+}
+
+QColor Design::configColor(const QString& key, const QColor& fallback) const {
+    const auto c = DesignSwitch::design().designConfig().color(key.toStdString());
+    return c ? toColor(*c) : fallback;
+}
+
+QString Design::upper(const QString& text) const {
+    return UpperCaseExtension::toUpperCaseIfDefault(text);
+}

@@ -1,0 +1,54 @@
+#include "views/texts.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+
+#include "app/libs/orvane_core/translate/app_translates.h"
+#include "support/libs/logger/logger.h"
+#include "views/design.h"
+
+Texts::Texts() {
+    // Texts follow the design: capitals and overrides change with it.
+    connect(Design::instance(), &Design::designChanged, this, &Texts::notifyChanged);
+}
+
+Texts* Texts::instance() {
+    static Texts* texts = [] {
+        auto* t = new Texts();
+        if (QCoreApplication::instance()) t->setParent(QCoreApplication::instance());
+        return t;
+    }();
+    return texts;
+}
+
+Texts* Texts::create(QQmlEngine*, QJSEngine*) {
+    Texts* t = instance();
+    QQmlEngine::setObjectOwnership(t, QQmlEngine::CppOwnership);
+    return t;
+}
+
+void Texts::notifyChanged() {
+    ++m_revision;
+    Q_EMIT textsChanged();
+}
+
+QString Texts::text(const QString& key) const {
+    AppTranslates k;
+    if (!keyFromName(key, &k)) {
+        logW(QStringLiteral("unknown text key [") + key + u']');
+        return key;
+    }
+    return toString(k);
+}
+
+QString Texts::upper(const QString& key) const {
+    return UpperCaseExtension::toUpperCaseIfDefault(text(key));
+}
+
+QString Texts::upperText(const QString& t) const {
+    return UpperCaseExtension::toUpperCaseIfDefault(t);
+}
+
+QString Texts::pluralBonus(qint64 count) const {
+    return ::pluralBonus(count);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHash>
+#include <QtTest>
+
+#include "app/libs/orvane_core/services/service_orvane_base_url.h"
+#include "app/libs/orvane_core/services/service_orvane_build_config.h"
+#include "app/libs/orvane_core/services/service_orvane_design.h"
+#include "app/libs/orvane_core/translate/translate.h"
+#include "app/services/service_assets.h"
+#include "app/services/service_display_scale.h"
+#include "configs/config.h"
+#include "support/libs/translator/translator_service.h"
+#include "support/tools/tools_event_bus.h"
+#include "support/tools/tools_storage.h"
+#include "test_support.h"
+
+class FakeConfig : public Config {
+public:
+    QHash<QString, QString> values;
+    QString value(const QString& key) const override { return values.value(key); }
+};
+
+// The branding services over a fresh registry, as the application registers them.
+struct BrandingServices : TestServices {
+    std::shared_ptr<FakeConfig> config = std::make_shared<FakeConfig>();
+
+    BrandingServices() {
+        auto& r = ServiceRegistry::instance();
+        r.registerSingleton<Config>(config);
+        r.registerLazySingleton<ToolsEventBus>([] { return std::make_shared<ToolsEventBus>(); });
+        r.registerLazySingleton<TranslatorService>(
+            [] { return std::make_shared<TranslatorService>(); });
+        r.registerLazySingleton<Translate>([] { return std::make_shared<Translate>(); });
+        r.registerLazySingleton<ServiceOrvaneBuildConfig>(
+            [] { return std::make_shared<ServiceOrvaneBuildConfig>(sl<Config>()); });
+        r.registerLazySingleton<ServiceOrvaneDesign>(
+            [] { return std::make_shared<ServiceOrvaneDesign>(); });
+        r.registerLazySingleton<ServiceOrvaneBaseUrl>(
+            [] { return std::make_shared<ServiceOrvaneBaseUrl>(); });
+        r.registerLazySingleton<ServiceAssets>([] { return std::make_shared<ServiceAssets>(); });
+        r.registerLazySingleton<ServiceDisplayScale>(
+            [] { return std::make_shared<ServiceDisplayScale>(); });
+        QCoro::waitFor(sl<ToolsStorage>()->init());
+    }
+
+    void install(const char* json) {
+        sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
+            BuildConfig::fromJson(ordered_json::parse(json)));
+    }
+    const ServiceOrvaneDesign& design() { return *sl<ServiceOrvaneDesign>(); }
+};
