@@ -5,6 +5,8 @@
 #include <QFuture>
 #include <QMetaObject>
 #include <QPromise>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -39,6 +41,9 @@ namespace {
 constexpr long kPollMicros = 20000;
 constexpr int kSocketOpenSeconds = 5;
 constexpr int kRpcTimeoutSeconds = 30;
+// Deliveries handed to the owner's thread and not handled yet. Above this the worker stops
+// reading, so a flood waits in the broker's queue (and TCP) instead of in our memory.
+constexpr int kMaxInFlight = 64;
 
 amqp_bytes_t bytes(const std::string& s) {
     return s.empty() ? amqp_empty_bytes : amqp_bytes_t{s.size(), const_cast<char*>(s.data())};
@@ -213,6 +218,8 @@ private:
             }
             if (command) {
                 command(cancelled);
+            } else if (m_conn && m_inFlight.load() >= kMaxInFlight) {
+                waitForDrain();
             } else if (m_conn) {
                 pollFrames();
             }
@@ -223,6 +230,34 @@ private:
             amqp_connection_close(m_conn, AMQP_REPLY_SUCCESS);
             destroyConnection();
         }
+    }
+
+    // Lets the owner catch up; heartbeats still go out meanwhile, as nothing else is sent.
+    void waitForDrain() {
+        {
+            std::unique_lock lock(m_mutex);
+            m_cv.wait_for(lock, std::chrono::milliseconds(50), [this] {
+                return m_stopping || !m_queue.empty() || m_inFlight.load() < kMaxInFlight;
+            });
+        }
+        const auto heartbeat = std::chrono::seconds(m_settings.heartbeatPeriod);
+        if (heartbeat.count() > 0 &&
+            std::chrono::steady_clock::now() - m_lastHeartbeat > heartbeat / 2) {
+            amqp_frame_t frame{};
+            frame.frame_type = AMQP_FRAME_HEARTBEAT;
+            frame.channel = 0;
+            if (amqp_send_frame(m_conn, &frame) != AMQP_STATUS_OK) {
+                connectionLost(
+                    AmqpError(AmqpErrorKind::connection, QStringLiteral("heartbeat send failed")),
+                    true);
+                return;
+            }
+            m_lastHeartbeat = std::chrono::steady_clock::now();
+        }
+    }
+
+    void delivered() {
+        if (m_inFlight.fetch_sub(1) == kMaxInFlight) m_cv.notify_all();
     }
 
     bool stopping() {
@@ -424,7 +459,11 @@ private:
                                   qsizetype(envelope.message.body.len));
             amqp_destroy_envelope(&envelope);
             auto* owner = m_owner;
-            post([owner, tag, body] { Q_EMIT owner->delivered(tag, body); });
+            ++m_inFlight;
+            post([owner, w = this, tag, body] {
+                w->delivered();
+                Q_EMIT owner->delivered(tag, body);
+            });
             return;
         }
         if (r.reply_type == AMQP_RESPONSE_LIBRARY_EXCEPTION &&
@@ -507,7 +546,9 @@ private:
     std::deque<Command> m_queue;
     bool m_stopping = false;
 
+    std::atomic<int> m_inFlight{0};
     amqp_connection_state_t m_conn = nullptr;
+    std::chrono::steady_clock::time_point m_lastHeartbeat;
     int m_nextChannel = 1;
     std::map<QString, int> m_consumers;  // consumer tag -> channel
 };

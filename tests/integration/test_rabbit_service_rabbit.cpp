@@ -1,0 +1,152 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/models/rabbit.h"
+#include "app/services/amqp_client_rabbitmq.h"
+#include "app/services/service_connection_health.h"
+#include "app/services/service_rabbit.h"
+#include "fake_rabbit_link.h"
+#include "rabbit_test_broker.h"
+#include "test_support.h"
+
+namespace {
+QByteArray contextMessage(const QString& display, const QDateTime& createdAt,
+                          const QString& screen) {
+    ordered_json context = ordered_json::object();
+    context["terminalId"] = "POS-1";
+    context["currentIikoScreen"] = screen.toStdString();
+    context["orderOpened"] = true;
+    ordered_json data = ordered_json::object();
+    data["id"] = "task";
+    data["terminal_id"] = display.toStdString();
+    data["component_key"] = "guest-screen-app";
+    data["relative_expiration"] = 60;
+    data["method"] = "gs_update_context";
+    data["payload"] = context;
+    data["created_at"] = createdAt.toString(Qt::ISODateWithMs).toStdString();
+    ordered_json m = ordered_json::object();
+    m["method"] = "create_task";
+    m["data"] = data;
+    return QByteArray::fromStdString(m.dump());
+}
+}  // namespace
+
+// The live update listener on the real adapter against the private test broker.
+class TestRabbitServiceRabbit : public QObject {
+    Q_OBJECT
+    RabbitTestBroker broker;
+
+    struct Setup {
+        TestServices services;
+        std::shared_ptr<ToolsEventBus> bus = std::make_shared<ToolsEventBus>();
+        std::shared_ptr<FakeRabbitLink> link = std::make_shared<FakeRabbitLink>();
+        std::shared_ptr<ServiceConnectionHealth> health;
+        std::shared_ptr<ServiceRabbit> rabbit;
+        int events = 0;
+        std::shared_ptr<EventBusSubscriber> subscription;
+
+        explicit Setup(const QString& display) {
+            auto& r = ServiceRegistry::instance();
+            r.registerSingleton<Scheduler>(std::make_shared<RealScheduler>());
+            r.registerLazySingleton<ServiceConnectionHealth>(
+                [] { return std::make_shared<ServiceConnectionHealth>(); });
+            health = r.get<ServiceConnectionHealth>();
+            link->displayTerminalId = display;
+            link->bus = bus.get();
+            subscription = bus->subscribe<EventAppContextChanged>(
+                [this](const EventAppContextChanged&) { ++events; });
+            rabbit = std::make_shared<ServiceRabbit>(link, AmqpClientRabbitmq::factory());
+        }
+        ~Setup() { awaitTask(rabbit->onDispose()); }
+    };
+
+    RabbitMQConfig config() const {
+        RabbitMQConfig c;
+        c.host = broker.host;
+        c.port = QString::number(broker.port);
+        c.vhost = broker.vhost;
+        c.user = broker.user;
+        c.password = broker.password;
+        return c;
+    }
+
+    static QString uniqueDisplay() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        if (!broker.isConfigured()) QSKIP("no test broker in the environment (run through ctest)");
+    }
+
+    void publishedContextIsApplied() {
+        Setup s(uniqueDisplay());
+        awaitTask(s.rabbit->startListen(config()), nullptr, 30000);
+        QVERIFY(s.rabbit->isConnected());
+        RabbitTestPublisher pos(broker);
+        const QString routing = s.rabbit->routingName();
+        pos.publish(routing, routing,
+                    contextMessage(s.link->displayTerminalId, QDateTime::currentDateTimeUtc(),
+                                   QStringLiteral("OrderEditScreen")));
+        QTRY_COMPARE_WITH_TIMEOUT(s.link->contexts.size(), 1, 10000);
+        QCOMPARE(s.events, 1);
+        QCOMPARE(s.link->contexts.first().currentIikoScreen,
+                 std::optional<QString>(QStringLiteral("OrderEditScreen")));
+        QCOMPARE(s.link->resubscribes, 0);
+    }
+
+    // 10 000 messages with a few broken ones among them: every good one handled in order, the
+    // broken ones counted, and the last context is the one in force.
+    void floodWithMalformedBodies() {
+        Setup s(uniqueDisplay());
+        awaitTask(s.rabbit->startListen(config()), nullptr, 30000);
+        RabbitTestPublisher pos(broker);
+        const QString routing = s.rabbit->routingName();
+        const QDateTime base = QDateTime::currentDateTimeUtc().addSecs(-60);
+        constexpr int total = 10000;
+        int malformed = 0;
+        for (int i = 0; i < total; ++i) {
+            if (i % 1000 == 500) {
+                pos.publish(routing, routing,
+                            QByteArrayLiteral("{\"method\":\"create_task\",\"data\":"));
+                ++malformed;
+                continue;
+            }
+            const QString screen =
+                i == total - 1 ? QStringLiteral("LAST") : QStringLiteral("S%1").arg(i);
+            pos.publish(routing, routing,
+                        contextMessage(s.link->displayTerminalId, base.addMSecs(i), screen));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(s.health->rabbitMessages(), qint64(total), 120000);
+        QCOMPARE(s.health->rabbitDecodeErrors(), qint64(malformed));
+        QCOMPARE(s.link->contexts.size(), total - malformed);
+        QCOMPARE(s.events, total - malformed);
+        QCOMPARE(s.link->contexts.last().currentIikoScreen,
+                 std::optional<QString>(QStringLiteral("LAST")));
+        QVERIFY(s.health->ignoredByReason().isEmpty());
+        QVERIFY(s.rabbit->isConnected());
+    }
+
+    // Kept last: it restarts the shared broker.
+    void brokerRestartReconnectsAndResyncs() {
+        Setup s(uniqueDisplay());
+        awaitTask(s.rabbit->startListen(config()), nullptr, 30000);
+        QCOMPARE(s.link->resubscribes, 0);
+        const QString out = broker.node({QStringLiteral("restart")});
+        QVERIFY2(out.contains(QStringLiteral("up on")), qPrintable(out));
+        QTRY_VERIFY_WITH_TIMEOUT(s.rabbit->isConnected(), 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.link->resubscribes, 1, 10000);
+        QVERIFY(s.services.logContains(
+            QStringLiteral("Rabbit reconnect: запрос актуального app context")));
+
+        RabbitTestPublisher pos(broker);
+        const QString routing = s.rabbit->routingName();
+        pos.publish(routing, routing,
+                    contextMessage(s.link->displayTerminalId, QDateTime::currentDateTimeUtc(),
+                                   QStringLiteral("AfterRestart")));
+        QTRY_COMPARE_WITH_TIMEOUT(s.link->contexts.size(), 1, 10000);
+        QCOMPARE(s.link->contexts.first().currentIikoScreen,
+                 std::optional<QString>(QStringLiteral("AfterRestart")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRabbitServiceRabbit)
+#include "test_rabbit_service_rabbit.moc"
