@@ -22,7 +22,8 @@
 
 class BackendStub {
 public:
-    BackendStub() {
+    // `extraEnv` overrides the defaults, e.g. to point connect answers at a real broker.
+    explicit BackendStub(const QHash<QString, QString>& extraEnv = {}) {
         clientId = QStringLiteral("guest-screen-test");
         username = QStringLiteral("guest-screen-app");
         password = makePassword();
@@ -35,6 +36,7 @@ public:
         env.insert(QStringLiteral("GS_STUB_RABBIT_USER"), QStringLiteral("display"));
         env.insert(QStringLiteral("GS_STUB_RABBIT_PASSWORD"), makePassword());
         env.insert(QStringLiteral("GS_STUB_SETTINGS_PIN"), QStringLiteral("4321"));
+        for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it) env.insert(it.key(), it.value());
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(GS_BACKEND_STUB),

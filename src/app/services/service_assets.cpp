@@ -5,6 +5,8 @@
 #include "app/libs/orvane_core/tools/fonts_loader.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/reporting/error_reporting_client.h"
+#include "support/libs/rest/request_exception.h"
 #include "support/tools/tools_event_bus.h"
 #include "support/utils/packaged_assets.h"
 
@@ -36,8 +38,11 @@ QCoro::Task<void> ServiceAssets::init() {
     } catch (const std::exception& e) {
         assets.clear();
         listError = errorText(e);
-        // TODO(error-reporting): hand the error to the error-reporting client once it exists.
         logE(QStringLiteral("Failed load assets"), e);
+        auto& r = ServiceRegistry::instance();
+        if (r.isRegistered<ErrorReportingClient>()) {
+            r.get<ErrorReportingClient>()->captureException(ErrorValue::fromException(std::current_exception()));
+        }
     }
     // Packaged files are read synchronously; there is nothing to wait for in parallel.
     for (const auto& [name, path] : assets) _loadAsset(path);
