@@ -1,8 +1,19 @@
 #include "app/api/request_texts.h"
 
+#include "app/libs/orvane_core/translate/app_translates.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/rest/credential_mask.h"
+
+QString RequestTexts::errorConnection() const {
+    return toString(AppTranslates::errorConnection);
+}
+QString RequestTexts::errorUnknown() const {
+    return toString(AppTranslates::errorUnknown);
+}
+QString RequestTexts::authErrorTitle() const {
+    return toString(AppTranslates::authErrorTitle);
+}
 
 std::shared_ptr<RequestTexts> RequestTexts::current() {
     auto& r = ServiceRegistry::instance();

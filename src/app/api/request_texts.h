@@ -3,16 +3,14 @@
 #include <QString>
 #include <memory>
 
-// The texts the request framework shows. Built-in defaults until the translation service
-// registers its own implementation.
+// The texts the request framework shows: the text keys (build configuration, translation
+// table, built-in default). The UI may register its own to override them.
 class RequestTexts {
 public:
     virtual ~RequestTexts() = default;
-    virtual QString errorConnection() const {
-        return QStringLiteral("Не удалось подключиться к интернету");
-    }
-    virtual QString errorUnknown() const { return QStringLiteral("Что-то пошло не так"); }
-    virtual QString authErrorTitle() const { return QStringLiteral("Не удалось войти в аккаунт"); }
+    virtual QString errorConnection() const;
+    virtual QString errorUnknown() const;
+    virtual QString authErrorTitle() const;
 
     // The registered texts, or the built-in ones.
     static std::shared_ptr<RequestTexts> current();

@@ -3,6 +3,7 @@
 #include "app/api/auth_rest_client.h"
 #include "app/api/request.h"
 #include "app/models/errors.h"
+#include "app/services/service_payloads.h"
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
@@ -41,6 +42,8 @@ void ServiceAuth::setAuthData(const std::optional<AuthData>& data) {
 
 void ServiceAuth::clearApp() {
     clear();
+    auto& r = ServiceRegistry::instance();
+    if (r.isRegistered<ServicePayloads>()) r.get<ServicePayloads>()->clear();
     if (clearAppHook) clearAppHook();
 }
 

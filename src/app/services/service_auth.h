@@ -17,7 +17,7 @@ public:
     void init();
     void setAuthData(const std::optional<AuthData>& data);
     void clear() { setAuthData(std::nullopt); }
-    // Forgets the token and the pairing (the payload service registers what to forget).
+    // Forgets the token and the pairing payload.
     void clearApp();
     bool isContainsToken() const;
     const std::optional<AuthData>& authData() const { return m_authData; }
@@ -25,7 +25,7 @@ public:
     // Logs in with the service account (a password grant) and keeps the answer.
     QCoro::Task<AuthData> getNewToken(bool withProgress);
 
-    // Called by clearApp after the token is gone: the payload service's clear.
+    // Also called by clearApp, after the payload is gone (tests, later additions).
     std::function<void()> clearAppHook;
 
     // The record's JSON text with both tokens masked, as logs show it.
