@@ -17,6 +17,7 @@
 
 #include "app/models/rabbit.h"
 #include "app/services/amqp_client_rabbitmq.h"
+#include "app/services/service_app_context.h"
 #include "app/services/service_connection_health.h"
 #include "app/services/service_rabbit.h"
 #include "support/app/service_registry.h"
@@ -85,12 +86,13 @@ QByteArray contextMessage(const QString& display, const QDateTime& createdAt, in
 
 struct Link : ServiceRabbitLink {
     QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    ToolsEventBus* bus = nullptr;
     QString terminalId() const override { return id; }
     std::optional<QString> pairedTerminalId() const override { return QStringLiteral("POS-1"); }
     void updateConfig(const TerminalConfigData&) override {}
     QCoro::Task<void> resubscribe() override { co_return; }
-    void setContext(const AppContext&) override { bus->post(EventAppContextChanged{}); }
+    void setContext(const AppContext& context) override {
+        sl<ServiceAppContext>()->setContext(context);
+    }
 };
 
 void report(const char* what, std::vector<double> ms) {
@@ -135,12 +137,14 @@ int main(int argc, char** argv) {
     registerLogger(false);
     r.registerLazySingleton<ServiceConnectionHealth>(
         [] { return std::make_shared<ServiceConnectionHealth>(); });
-    ToolsEventBus bus;
+    auto bus = std::make_shared<ToolsEventBus>();
+    r.registerSingleton<ToolsEventBus>(bus);
+    r.registerLazySingleton<ServiceAppContext>(
+        [] { return std::make_shared<ServiceAppContext>(); });
     auto link = std::make_shared<Link>();
-    link->bus = &bus;
     int events = 0;
     auto sub =
-        bus.subscribe<EventAppContextChanged>([&](const EventAppContextChanged&) { ++events; });
+        bus->subscribe<EventAppContextChanged>([&](const EventAppContextChanged&) { ++events; });
 
     auto rabbit = std::make_shared<ServiceRabbit>(link, AmqpClientRabbitmq::factory());
     RabbitMQConfig config;

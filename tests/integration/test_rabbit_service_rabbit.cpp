@@ -3,6 +3,7 @@
 
 #include "app/models/rabbit.h"
 #include "app/services/amqp_client_rabbitmq.h"
+#include "app/services/service_app_context.h"
 #include "app/services/service_connection_health.h"
 #include "app/services/service_rabbit.h"
 #include "fake_rabbit_link.h"
@@ -29,6 +30,13 @@ QByteArray contextMessage(const QString& display, const QDateTime& createdAt,
     m["data"] = data;
     return QByteArray::fromStdString(m.dump());
 }
+// Accepted contexts go on to the real app context service, which posts the change event.
+struct AppContextLink : FakeRabbitLink {
+    void setContext(const AppContext& context) override {
+        FakeRabbitLink::setContext(context);
+        sl<ServiceAppContext>()->setContext(context);
+    }
+};
 }  // namespace
 
 // The live update listener on the real adapter against the private test broker.
@@ -39,7 +47,7 @@ class TestRabbitServiceRabbit : public QObject {
     struct Setup {
         TestServices services;
         std::shared_ptr<ToolsEventBus> bus = std::make_shared<ToolsEventBus>();
-        std::shared_ptr<FakeRabbitLink> link = std::make_shared<FakeRabbitLink>();
+        std::shared_ptr<AppContextLink> link = std::make_shared<AppContextLink>();
         std::shared_ptr<ServiceConnectionHealth> health;
         std::shared_ptr<ServiceRabbit> rabbit;
         int events = 0;
@@ -51,8 +59,10 @@ class TestRabbitServiceRabbit : public QObject {
             r.registerLazySingleton<ServiceConnectionHealth>(
                 [] { return std::make_shared<ServiceConnectionHealth>(); });
             health = r.get<ServiceConnectionHealth>();
+            r.registerSingleton<ToolsEventBus>(bus);
+            r.registerLazySingleton<ServiceAppContext>(
+                [] { return std::make_shared<ServiceAppContext>(); });
             link->displayTerminalId = display;
-            link->bus = bus.get();
             subscription = bus->subscribe<EventAppContextChanged>(
                 [this](const EventAppContextChanged&) { ++events; });
             rabbit = std::make_shared<ServiceRabbit>(link, AmqpClientRabbitmq::factory());
