@@ -23,6 +23,7 @@
 #include "support/app/support_di.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/reporting/error_reporting_client.h"
+#include "support/libs/rest/request_exception.h"
 #include "support/utils/scheduler.h"
 
 QCoro::Task<void> setupDI() {
@@ -49,7 +50,12 @@ QCoro::Task<void> setupDI() {
     r.registerLazySingleton<ServiceDevice>([] { return std::make_shared<ServiceDevice>(); });
     if (!r.isRegistered<ServiceRabbit>()) {
         r.registerLazySingleton<ServiceRabbit>([] {
-            return std::make_shared<ServiceRabbit>(std::make_shared<ServiceRabbitLinkRegistry>());
+            auto rabbit =
+                std::make_shared<ServiceRabbit>(std::make_shared<ServiceRabbitLinkRegistry>());
+            rabbit->errorReporter = [](const QString& error) {
+                sl<ErrorReportingClient>()->captureException(ErrorValue::fromText(error));
+            };
+            return rabbit;
         });
     }
     r.registerLazySingleton<AuthRestClient>([] {

@@ -36,7 +36,8 @@ public:
         env.insert(QStringLiteral("GS_STUB_RABBIT_USER"), QStringLiteral("display"));
         env.insert(QStringLiteral("GS_STUB_RABBIT_PASSWORD"), makePassword());
         env.insert(QStringLiteral("GS_STUB_SETTINGS_PIN"), QStringLiteral("4321"));
-        for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it) env.insert(it.key(), it.value());
+        for (auto it = extraEnv.begin(); it != extraEnv.end(); ++it)
+            env.insert(it.key(), it.value());
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(GS_BACKEND_STUB),

@@ -54,21 +54,27 @@ private Q_SLOTS:
         sl<ServicePayloads>()->init();
         sl<ServiceTerminals>()->init();
 
-        stub.post(QStringLiteral("/_stub/payloads/PAIR42"),
-                  QJsonObject{{"seconds_left", 600},
-                              {"payload",
-                               QJsonObject{{"connection", QJsonObject{{"terminal_id", "pos-terminal-1"},
-                                                                      {"component_name", "iiko-plugin"}}},
-                                           {"terminal_info",
-                                            QJsonObject{{"terminal", QJsonObject{{"id", "pos-terminal-1"}, {"name", "Касса 1"}}},
-                                                        {"terminal_group", QJsonObject{{"id", "g"}, {"name", "Зал"}}},
-                                                        {"restaurant", QJsonObject{{"name", "Демо"},
-                                                                                   {"company_name", "Демо"},
-                                                                                   {"address", "ул. Примерная, 1"}}}}}}}});
-        stub.post(QStringLiteral("/_stub/context"), context(QStringLiteral("from-subscribe"), QStringLiteral("OrderScreen")));
+        stub.post(
+            QStringLiteral("/_stub/payloads/PAIR42"),
+            QJsonObject{
+                {"seconds_left", 600},
+                {"payload",
+                 QJsonObject{
+                     {"connection", QJsonObject{{"terminal_id", "pos-terminal-1"},
+                                                {"component_name", "iiko-plugin"}}},
+                     {"terminal_info",
+                      QJsonObject{
+                          {"terminal", QJsonObject{{"id", "pos-terminal-1"}, {"name", "Касса 1"}}},
+                          {"terminal_group", QJsonObject{{"id", "g"}, {"name", "Зал"}}},
+                          {"restaurant", QJsonObject{{"name", "Демо"},
+                                                     {"company_name", "Демо"},
+                                                     {"address", "ул. Примерная, 1"}}}}}}}});
+        stub.post(QStringLiteral("/_stub/context"),
+                  context(QStringLiteral("from-subscribe"), QStringLiteral("OrderScreen")));
 
         awaitTask(sl<ServiceAuth>()->getNewToken(false));
-        sl<ServicePayloads>()->setData(awaitTask(sl<PayloadsRestClient>()->getPayload(QStringLiteral("PAIR42"))));
+        sl<ServicePayloads>()->setData(
+            awaitTask(sl<PayloadsRestClient>()->getPayload(QStringLiteral("PAIR42"))));
         awaitTask(sl<ServiceTerminals>()->sendConnect(false), nullptr, 30000);
         QVERIFY(sl<ServiceRabbit>()->isConnected());
         awaitTask(sl<ServiceTerminals>()->sendSubscribe());
@@ -80,28 +86,35 @@ private Q_SLOTS:
 
         // A change at the POS reaches the display through the broker.
         QCOMPARE(stub.post(QStringLiteral("/_stub/pos/publish"),
-                           QJsonObject{{"context", context(QStringLiteral("live-1"), QStringLiteral("OrderPayScreen"))}})
+                           QJsonObject{{"context", context(QStringLiteral("live-1"),
+                                                           QStringLiteral("OrderPayScreen"))}})
                      .toObject()
                      .value("published")
                      .toBool(),
                  true);
-        QTRY_COMPARE_WITH_TIMEOUT(currentOrderId(), std::optional<QString>(QStringLiteral("live-1")), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(currentOrderId(),
+                                  std::optional<QString>(QStringLiteral("live-1")), 15000);
         QVERIFY(sl<ServiceAppContext>()->context()->isPaymentScreen());
 
         // A broken body is dropped; the next message still arrives.
         stub.post(QStringLiteral("/_stub/pos/raw"), QJsonObject{{"method", 42}});
         stub.post(QStringLiteral("/_stub/pos/publish"),
-                  QJsonObject{{"context", context(QStringLiteral("live-2"), QStringLiteral("OrderScreen"))}});
-        QTRY_COMPARE_WITH_TIMEOUT(currentOrderId(), std::optional<QString>(QStringLiteral("live-2")), 15000);
+                  QJsonObject{{"context",
+                               context(QStringLiteral("live-2"), QStringLiteral("OrderScreen"))}});
+        QTRY_COMPARE_WITH_TIMEOUT(currentOrderId(),
+                                  std::optional<QString>(QStringLiteral("live-2")), 15000);
 
         // A message for another display is ignored.
         stub.post(QStringLiteral("/_stub/pos/publish"),
-                  QJsonObject{{"context", context(QStringLiteral("foreign"), QStringLiteral("OrderScreen"))},
+                  QJsonObject{{"context",
+                               context(QStringLiteral("foreign"), QStringLiteral("OrderScreen"))},
                               {"terminal_id", "somebody-else"}});
         // Settings pushed by the POS change the PIN in memory.
         stub.post(QStringLiteral("/_stub/pos/config"),
-                  QJsonObject{{"data", QJsonObject{{"settings_pin", "9876"}, {"session_timeout_minutes", 30}}}});
-        QTRY_COMPARE_WITH_TIMEOUT(sl<ServiceTerminals>()->getSettingsPin(), QStringLiteral("9876"), 15000);
+                  QJsonObject{{"data", QJsonObject{{"settings_pin", "9876"},
+                                                   {"session_timeout_minutes", 30}}}});
+        QTRY_COMPARE_WITH_TIMEOUT(sl<ServiceTerminals>()->getSettingsPin(), QStringLiteral("9876"),
+                                  15000);
         QCOMPARE(currentOrderId(), std::optional<QString>(QStringLiteral("live-2")));
         QCOMPARE(changes, 2);
         subscription->unsubscribe();
