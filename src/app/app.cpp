@@ -7,6 +7,7 @@
 
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/translate/translate.h"
+#include "app/services/link_sequence.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_assets.h"
 #include "app/services/service_auth.h"
@@ -23,6 +24,7 @@
 #include "support/libs/translator/translator_service.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_storage.h"
+#include "support/utils/scheduler.h"
 
 namespace {
 QCoro::Task<void> guarded(QCoro::Task<void> task) {
@@ -118,7 +120,12 @@ QCoro::Task<void> App::start(std::shared_ptr<Config> config, QStringList args) {
     reporting.debug = false;
     reporting.sampleRate = 1.0;
     reporting.tracesSampleRate = 1.0;
-    co_await sl<ErrorReportingClient>()->init(reporting, [] { showRootView(); });
+    co_await sl<ErrorReportingClient>()->init(reporting, [] {
+        showRootView();
+        // After the first frame, as the home screen does it.
+        sl<Scheduler>()->singleShot(Millis(0),
+                                    [] { App::runDetached(sl<LinkSequence>()->checkConfig()); });
+    });
 }
 
 void App::applyStartPayload(const QStringList& args) {

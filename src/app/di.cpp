@@ -7,6 +7,7 @@
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/libs/orvane_core/translate/translate.h"
 #include "app/services/alert_presenter.h"
+#include "app/services/link_sequence.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_assets.h"
 #include "app/services/service_auth.h"
@@ -28,6 +29,9 @@
 
 QCoro::Task<void> setupDI() {
     std::vector<std::shared_ptr<LogOutput>> extraOutputs;
+    if (ServiceRegistry::instance().isRegistered<Config>() && sl<Config>()->logToConsole()) {
+        extraOutputs.push_back(std::make_shared<StdoutLogOutput>());
+    }
     co_await setupSupportDI(std::move(extraOutputs));
     // Application services, all lazy, in their start-up order.
     auto& r = ServiceRegistry::instance();
@@ -72,6 +76,8 @@ QCoro::Task<void> setupDI() {
         [] { return std::make_shared<ToolsMapperDecimal>(); });
     r.registerLazySingleton<ErrorReportingClient>(
         [] { return std::make_shared<ErrorReportingClient>(); });
+    r.registerLazySingleton<LinkSequence>(
+        [] { return std::make_shared<LinkSequence>(sl<Scheduler>()); });
     // Alerts from outside any screen; the window replaces it once it is up.
     if (!r.isRegistered<AlertPresenter>()) {
         r.registerLazySingleton<AlertPresenter>([] { return std::make_shared<AlertPresenter>(); });

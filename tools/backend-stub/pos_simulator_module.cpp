@@ -34,6 +34,18 @@ public:
             return QStringLiteral("publish failed: %1")
                 .arg(QString::fromLatin1(amqp_error_string2(rc)));
         }
+        // The broker closes the channel when the exchange is missing (no display listening yet);
+        // catch that now so the next message goes out on a fresh connection.
+        amqp_frame_t frame;
+        timeval wait{0, 50000};
+        if (amqp_simple_wait_frame_noblock(m_conn, &frame, &wait) == AMQP_STATUS_OK &&
+            frame.frame_type == AMQP_FRAME_METHOD &&
+            (frame.payload.method.id == AMQP_CHANNEL_CLOSE_METHOD ||
+             frame.payload.method.id == AMQP_CONNECTION_CLOSE_METHOD)) {
+            close();
+            return QStringLiteral("the broker refused the message (no exchange %1 yet?)")
+                .arg(exchange);
+        }
         return {};
     }
 
@@ -92,7 +104,8 @@ QJsonObject modifier(const QString& name, double qty, double price) {
 
 // The scripted order: idle, open, two lines with modifiers, a promotion, the guest's card,
 // payment, closed, idle again.
-QList<QJsonObject> scriptedOrder(const QString& posTerminalId, const QString& imageBase) {
+QList<QJsonObject> scriptedOrder(const QString& posTerminalId, const QString& imageBase,
+                                 int round) {
     const QJsonArray greeting{imageBase + QStringLiteral("/promo-1.svg"),
                               imageBase + QStringLiteral("/promo-2.svg")};
     auto base = [&](bool opened) {
@@ -105,8 +118,8 @@ QList<QJsonObject> scriptedOrder(const QString& posTerminalId, const QString& im
     QList<QJsonObject> steps;
     steps << base(false);
 
-    QJsonObject order{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                      {"number", "17"},
+    QJsonObject order{{"id", QStringLiteral("demo-order-%1").arg(round)},
+                      {"number", QString::number(round)},
                       {"status", "New"},
                       {"discountAmount", 0},
                       {"orderItems", QJsonArray()}};
@@ -283,8 +296,10 @@ private:
     }
 
     void playStep() {
-        const auto steps = scriptedOrder(m_posTerminalId, m_imageBase);
-        publishContext(steps.at(m_step % steps.size()), {}, m_displayId, kComponent);
+        const auto steps = scriptedOrder(m_posTerminalId, m_imageBase, 0);
+        const auto round =
+            scriptedOrder(m_posTerminalId, m_imageBase, m_step / int(steps.size()) + 1);
+        publishContext(round.at(m_step % steps.size()), {}, m_displayId, kComponent);
         std::fprintf(stdout, "backend-stub: played step %d of %d\n", int(m_step % steps.size()) + 1,
                      int(steps.size()));
         std::fflush(stdout);

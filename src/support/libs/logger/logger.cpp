@@ -60,6 +60,11 @@ void LimitedConsoleOutput::output(const LogRecord& record) {
     }
 }
 
+void StdoutLogOutput::output(const LogRecord& record) {
+    for (const auto& line : record.lines) std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
 bool FileSource::isExist() const {
     return QFile::exists(m_path);
 }

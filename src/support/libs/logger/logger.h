@@ -75,6 +75,12 @@ private:
     std::vector<LogRecord> m_records;
 };
 
+// Echoes every printed line to standard output (demo and field debugging).
+class StdoutLogOutput : public LogOutput {
+public:
+    void output(const LogRecord& record) override;
+};
+
 class FileSource {
 public:
     explicit FileSource(QString path) : m_path(std::move(path)) {}
