@@ -21,7 +21,9 @@ public:
     QString errorReportingDsn() const { return value(QStringLiteral("error_reporting/dsn")); }
     QString configEndpoint() const { return value(QStringLiteral("build_config/endpoint")); }
     QString configKey() const { return value(QStringLiteral("build_config/key")); }
-    QString configDevServerUrl() const { return value(QStringLiteral("build_config/dev_server_url")); }
+    QString configDevServerUrl() const {
+        return value(QStringLiteral("build_config/dev_server_url"));
+    }
     QString overlayToken() const { return value(QStringLiteral("layout_overlay/token")); }
     QString defaultSettingsPin() const {
         return value(QStringLiteral("device/default_settings_pin"));

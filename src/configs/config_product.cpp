@@ -5,15 +5,14 @@
 
 QStringList ConfigProduct::keys() {
     return {
-        QStringLiteral("backend/auth_base_url"),     QStringLiteral("backend/terminals_base_url"),
-        QStringLiteral("backend/payloads_base_url"), QStringLiteral("backend/client_id"),
-        QStringLiteral("backend/service_username"),  QStringLiteral("backend/service_password"),
-        QStringLiteral("log_server/base_url"),       QStringLiteral("log_server/username"),
-        QStringLiteral("log_server/password"),       QStringLiteral("error_reporting/dsn"),
-        QStringLiteral("build_config/endpoint"),     QStringLiteral("build_config/key"),
-        QStringLiteral("build_config/dev_server_url"),
-        QStringLiteral("layout_overlay/token"),      QStringLiteral("device/default_settings_pin"),
-        QStringLiteral("log/console"),
+        QStringLiteral("backend/auth_base_url"),       QStringLiteral("backend/terminals_base_url"),
+        QStringLiteral("backend/payloads_base_url"),   QStringLiteral("backend/client_id"),
+        QStringLiteral("backend/service_username"),    QStringLiteral("backend/service_password"),
+        QStringLiteral("log_server/base_url"),         QStringLiteral("log_server/username"),
+        QStringLiteral("log_server/password"),         QStringLiteral("error_reporting/dsn"),
+        QStringLiteral("build_config/endpoint"),       QStringLiteral("build_config/key"),
+        QStringLiteral("build_config/dev_server_url"), QStringLiteral("layout_overlay/token"),
+        QStringLiteral("device/default_settings_pin"), QStringLiteral("log/console"),
         QStringLiteral("secrets/plaintext_fallback"),
     };
 }
@@ -42,4 +41,6 @@ ConfigProduct::ConfigProduct(const QString& path) {
     }
 }
 
-QString ConfigProduct::value(const QString& key) const { return m_values.value(key); }
+QString ConfigProduct::value(const QString& key) const {
+    return m_values.value(key);
+}

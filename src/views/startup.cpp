@@ -9,7 +9,9 @@ Startup::Startup() {
     StartupStatus::setListener([this] { Q_EMIT errorTextChanged(); });
 }
 
-Startup::~Startup() { StartupStatus::setListener(nullptr); }
+Startup::~Startup() {
+    StartupStatus::setListener(nullptr);
+}
 
 Startup* Startup::instance() {
     static Startup* startup = [] {

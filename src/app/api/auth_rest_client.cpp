@@ -16,7 +16,8 @@ AuthRestClient::AuthRestClient(QString baseUrl, QString clientId)
 
 QCoro::Task<AuthData> AuthRestClient::getToken(QString password, QString realm, QString username) {
     // Built outside the co_await expression: g++ 12 mishandles temporaries there.
-    const QString path = QStringLiteral("/realms/") + QString::fromLatin1(QUrl::toPercentEncoding(realm)) +
+    const QString path = QStringLiteral("/realms/") +
+                         QString::fromLatin1(QUrl::toPercentEncoding(realm)) +
                          QStringLiteral("/protocol/openid-connect/token");
     QList<QPair<QString, QString>> form;
     form.append({QStringLiteral("grant_type"), QStringLiteral("password")});

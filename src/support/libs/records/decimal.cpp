@@ -45,7 +45,8 @@ std::string digitsOf(Int v) {
     std::string out = std::to_string(chunks.back());
     for (auto it = chunks.rbegin() + 1; it != chunks.rend(); ++it) {
         char buffer[24];
-        const int n = std::snprintf(buffer, sizeof buffer, "%018llu", static_cast<unsigned long long>(*it));
+        const int n =
+            std::snprintf(buffer, sizeof buffer, "%018llu", static_cast<unsigned long long>(*it));
         out.append(buffer, static_cast<std::size_t>(n));
     }
     return out;
