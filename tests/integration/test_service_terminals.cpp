@@ -63,42 +63,10 @@ struct Link {
         sl<ServiceTerminals>()->init();
     }
 
-    // Real HTTP on the real loop while the fake clock runs ten times faster than the real one:
-    // waits inside the flow pass quickly and HTTP time-outs stay far away.
+    // Real HTTP on the real loop while the fake clock runs ten times faster than the real one.
     template <class T>
     T drive(QCoro::Task<T> task) {
-        struct State {
-            bool done = false;
-            std::exception_ptr error;
-            std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-        };
-        auto st = std::make_shared<State>();
-        auto wrap = [](QCoro::Task<T> t, std::shared_ptr<State> s) -> QCoro::Task<void> {
-            try {
-                if constexpr (std::is_void_v<T>) {
-                    co_await std::move(t);
-                    s->value = true;
-                } else {
-                    s->value = co_await std::move(t);
-                }
-            } catch (...) {
-                s->error = std::current_exception();
-            }
-            s->done = true;
-        };
-        auto running = wrap(std::move(task), st);
-        QElapsedTimer timer;
-        timer.start();
-        qint64 last = 0;
-        while (!st->done && timer.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = timer.elapsed();
-            if (!st->done) services.scheduler().advance(Millis((now - last) * 10));
-            last = now;
-        }
-        if (!st->done) throw std::runtime_error("flow did not finish");
-        if (st->error) std::rethrow_exception(st->error);
-        if constexpr (!std::is_void_v<T>) return std::move(*st->value);
+        return awaitTask(std::move(task), &services.scheduler(), 20000, 10);
     }
 
     void pair() {

@@ -34,9 +34,12 @@ private:
 };
 
 // Drives a task to its end: the real event loop for I/O, the fake clock (when given) for
-// timers. Rethrows what the task threw; throws when it does not finish in time.
+// timers. With `clockSpeed` the fake clock also runs that many times faster than the real one,
+// so waits inside a flow pass while HTTP time-outs stay far away. Rethrows what the task threw;
+// throws when it does not finish in time.
 template <class T>
-T awaitTask(QCoro::Task<T> task, FakeScheduler* scheduler = nullptr, int timeoutMs = 15000) {
+T awaitTask(QCoro::Task<T> task, FakeScheduler* scheduler = nullptr, int timeoutMs = 15000,
+            int clockSpeed = 0) {
     struct State {
         std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
         std::exception_ptr error;
@@ -59,9 +62,14 @@ T awaitTask(QCoro::Task<T> task, FakeScheduler* scheduler = nullptr, int timeout
     auto running = wrapper(std::move(task), state);
     QElapsedTimer elapsed;
     elapsed.start();
+    qint64 last = 0;
     while (!state->done && elapsed.elapsed() < timeoutMs) {
         if (scheduler) scheduler->runDue();
         if (!state->done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 now = elapsed.elapsed();
+        if (scheduler && clockSpeed > 0 && !state->done)
+            scheduler->advance(Millis((now - last) * clockSpeed));
+        last = now;
     }
     if (!state->done) throw std::runtime_error("task did not finish in time");
     if (state->error) std::rethrow_exception(state->error);

@@ -19,17 +19,6 @@ QString boolText(bool v) {
     return v ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString describe(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const AppError& err) {
-        return err.toString();
-    } catch (const std::exception& err) {
-        return QString::fromUtf8(err.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 }  // namespace
 
 QString AmqpService::randomConnectionName(const QString& name) {
@@ -84,7 +73,7 @@ QCoro::Task<void> AmqpService::connect() {
             handleError(e);
         } catch (...) {
             // Anything else becomes a plain error carrying its text; it is not reconnected.
-            handleError(AmqpError(AmqpErrorKind::other, describe(failure)));
+            handleError(AmqpError(AmqpErrorKind::other, errorText(failure)));
         }
         co_return;
     }
@@ -150,7 +139,7 @@ QCoro::Task<void> AmqpService::reconnect() {
         }
         if (failure) {
             amqpLog(QStringLiteral(" [*] Не удалось закрыть канал во время переподключения"),
-                    describe(failure));
+                    errorText(failure));
         }
     }
     {
@@ -162,7 +151,7 @@ QCoro::Task<void> AmqpService::reconnect() {
         }
         if (failure) {
             amqpLog(QStringLiteral(" [*] Не удалось закрыть клиент во время переподключения"),
-                    describe(failure));
+                    errorText(failure));
         }
     }
     if (m_detached) co_return;

@@ -31,17 +31,6 @@ QString boolText(bool v) {
     return v ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString describe(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const AppError& err) {
-        return err.toString();
-    } catch (const std::exception& err) {
-        return QString::fromUtf8(err.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 }  // namespace
 
 ServiceRabbit::ServiceRabbit(std::shared_ptr<ServiceRabbitLink> link, AmqpClientFactory factory)
@@ -177,7 +166,8 @@ QCoro::Task<void> ServiceRabbit::stopListen() {
             failure = std::current_exception();
         }
         if (failure)
-            logE(QStringLiteral("Rabbit stopListen: не удалось закрыть клиент"), describe(failure));
+            logE(QStringLiteral("Rabbit stopListen: не удалось закрыть клиент"),
+                 errorText(failure));
     }
 }
 
@@ -229,7 +219,7 @@ QCoro::Task<void> ServiceRabbit::onConnected() {
         failure = std::current_exception();
     }
     if (failure) {
-        logE(QStringLiteral("Error: ") + describe(failure));
+        logE(QStringLiteral("Error: ") + errorText(failure));
         std::rethrow_exception(failure);
     }
     const int generation = ++m_consumerGeneration;
@@ -317,7 +307,7 @@ QCoro::Task<void> ServiceRabbit::_resyncContextAfterReconnect() {
     }
     if (failure)
         logE(QStringLiteral("Rabbit reconnect: не удалось обновить app context"),
-             describe(failure));
+             errorText(failure));
     m_isResyncRunning = false;
 }
 
@@ -335,7 +325,7 @@ QCoro::Task<void> ServiceRabbit::recoverConnection() {
         failure = std::current_exception();
     }
     if (failure) {
-        logE(QStringLiteral("Rabbit recoverConnection: ошибка"), describe(failure));
+        logE(QStringLiteral("Rabbit recoverConnection: ошибка"), errorText(failure));
         _scheduleRecoverRetry();
     }
     m_isRecovering = false;

@@ -267,14 +267,7 @@ QCoro::Task<void> ServiceTerminals::_onSubscriptionTimerFire() {
         startSubscriptionTimer();
         co_return;
     }
-    QString text;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AppError& e) {
-        text = e.toString();
-    } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
-    }
+    const QString text = errorText(failure);
     if (auto h = health())
         h->markSubscribeError(text, QStringLiteral("исключение_колбэка_таймера"));
     logE(QStringLiteral("_onSubscriptionTimerFire завершился с ошибкой, включаем восстановление"),

@@ -37,3 +37,14 @@ inline QString errorText(const QString& e) {
 inline QString errorText(const char* e) {
     return QString::fromUtf8(e);
 }
+inline QString errorText(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const AppError& err) {
+        return err.toString();
+    } catch (const std::exception& err) {
+        return QString::fromUtf8(err.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
