@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDir>
+#include <QMutex>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QtTest>
+
+// Collects every Qt warning and critical message while alive; UI tests fail on any of them
+// (a QML binding error is a bug the guest would see as a wrong or empty view).
+class QmlWarnings {
+public:
+    QmlWarnings() {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&QmlWarnings::handle);
+    }
+    ~QmlWarnings() {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList take() {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_messages, {});
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        QmlWarnings* self = s_current;
+        if (self && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)) {
+            QMutexLocker lock(&self->m_mutex);
+            self->m_messages.append(text);
+        }
+        if (self && self->m_previous) self->m_previous(type, context, text);
+    }
+
+    static inline QmlWarnings* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QMutex m_mutex;
+    QStringList m_messages;
+};
+
+// Fails the current test when QML complained since the last check.
+#define GS_VERIFY_NO_QML_WARNINGS(warnings)                                   \
+    do {                                                                      \
+        const QStringList gsWarnings = (warnings).take();                     \
+        QVERIFY2(gsWarnings.isEmpty(), qPrintable(gsWarnings.join(u'\n'))); \
+    } while (false)
+
+// Saves what the window shows under GS_SCREENSHOT_DIR for people to look at.
+inline void saveScreenshot(QQuickWindow* window, const QString& name) {
+    const QString dir = qEnvironmentVariable("GS_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !window) return;
+    QDir().mkpath(dir);
+    const QImage image = window->grabWindow();
+    QVERIFY2(!image.isNull(), qPrintable(QStringLiteral("could not grab ") + name));
+    QVERIFY2(image.save(dir + u'/' + name + QStringLiteral(".png")), qPrintable(name));
+}
+
+// The first item below `root` with that objectName, or null.
+template <class T = QQuickItem>
+T* findNamed(QObject* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return qobject_cast<T*>(root);
+    if (auto* window = qobject_cast<QQuickWindow*>(root)) {
+        if (auto* found = findNamed<T>(window->contentItem(), name)) return found;
+    }
+    return root->findChild<T*>(name);
+}
