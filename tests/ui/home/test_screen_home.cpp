@@ -85,9 +85,12 @@ struct Home {
     void pump(int ms) {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms) {
+        qint64 last = 0;
+        while (last < ms) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            services.scheduler().advance(Millis(50));
+            const qint64 now = t.elapsed();
+            services.scheduler().advance(Millis((now - last) * 10));
+            last = now;
         }
     }
     // JSON written with single quotes, to keep the test readable.
@@ -152,11 +155,11 @@ private Q_SLOTS:
         home.setContext("{'orderOpened': false,"
 "            'greetingPromoImages': ['http://127.0.0.1:9/a.png']}");
         QTRY_VERIFY(home.item("WidgetIdle"));
-        QVERIFY(!home.item("homeWorkingLayout"));
+        QTRY_VERIFY(!home.item("homeWorkingLayout"));
 
         home.setContext(kOrder);
         QTRY_VERIFY(home.shown("homeWorkingLayout"));
-        QVERIFY(!home.item("WidgetIdle"));
+        QTRY_VERIFY(!home.item("WidgetIdle"));
         QVERIFY(!home.item("DialogPayment"));
         QVERIFY(home.item("WidgetOrder"));
         const QStringList lines = home.item("WidgetOrder")->property("lines").toStringList();
@@ -181,7 +184,7 @@ private Q_SLOTS:
         home.setContext("{'orderOpened': false,"
 "            'greetingPromoImages': ['http://127.0.0.1:9/a.png']}");
         QTRY_VERIFY(home.shown("homeWorkingLayout"));
-        QVERIFY(!home.item("WidgetIdle"));
+        QTRY_VERIFY(!home.item("WidgetIdle"));
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
     }
 
@@ -192,7 +195,7 @@ private Q_SLOTS:
 "            'orderItems': [], 'client': {'name': 'Анна', 'surname': 'Петрова'},"
 "            'loyalty': {'promotions': [{'name': '2+1', 'imageUrl': 'http://127.0.0.1:9/p.png'}]}}}");
         QTRY_VERIFY(home.shown("WidgetClient"));
-        QVERIFY(!home.item("WidgetAnonym"));
+        QTRY_VERIFY(!home.item("WidgetAnonym"));
         QVERIFY(home.item("WidgetPromoBar"));
         QCOMPARE(home.item("clientNameText")->property("text").toString(),
                  QStringLiteral("Анна Петрова"));
@@ -203,7 +206,7 @@ private Q_SLOTS:
 "            'orderItems': [], 'loyalty': {'promotions': [{'name': '2+1',"
 "            'imageUrl': 'http://127.0.0.1:9/p.png'}]}}}");
         QTRY_VERIFY(home.shown("WidgetAnonym"));
-        QVERIFY(!home.item("WidgetPromoBar"));
+        QTRY_VERIFY(!home.item("WidgetPromoBar"));
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
     }
 
@@ -226,14 +229,17 @@ private Q_SLOTS:
     }
 
     void doubleTapRevealsServiceButtonsForFiveSeconds() {
-        Home home(false);
+        Home home;
         home.show();
+        QTRY_VERIFY_WITH_TIMEOUT((home.pump(50), sl<ServiceTerminals>()->subscribedAt()), 15000);
+        QTRY_VERIFY(!home.item("progressDialog"));
         home.setContext(kOrder);
         QTRY_VERIFY(home.shown("homeWorkingLayout"));
         QVERIFY(!home.shown("orderServiceButtons"));
         const QPoint middle(home.window->width() / 2, home.window->height() / 2);
+        const auto doubleTap = [&] { QTest::mouseDClick(home.window, Qt::LeftButton, {}, middle); };
 
-        QTest::mouseDClick(home.window, Qt::LeftButton, {}, middle);
+        doubleTap();
         QTRY_VERIFY(home.shown("orderServiceButtons"));
         home.screenshot(QStringLiteral("home-service-buttons"));
         home.services.scheduler().advance(Millis(4999));
@@ -242,12 +248,12 @@ private Q_SLOTS:
         QVERIFY(!home.shown("orderServiceButtons"));
 
         // A second double tap hides them at once and stops the timer.
-        QTest::mouseDClick(home.window, Qt::LeftButton, {}, middle);
+        doubleTap();
         QTRY_VERIFY(home.shown("orderServiceButtons"));
         home.services.scheduler().advance(Millis(3000));
-        QTest::mouseDClick(home.window, Qt::LeftButton, {}, middle);
+        doubleTap();
         QTRY_VERIFY(!home.shown("orderServiceButtons"));
-        QTest::mouseDClick(home.window, Qt::LeftButton, {}, middle);
+        doubleTap();
         QTRY_VERIFY(home.shown("orderServiceButtons"));
         home.services.scheduler().advance(Millis(4000));
         QVERIFY(home.shown("orderServiceButtons"));
@@ -268,16 +274,19 @@ private Q_SLOTS:
 
         auto progress = sl<ToolsProgressIndicator>();
         const QString first = progress->show(false);
-        const QString second = progress->show(true);
+        progress->show(true);
         QTRY_VERIFY(home.shown("progressDialog"));
         home.screenshot(QStringLiteral("shell-progress"));
-        awaitTask(progress->hide(first), &home.services.scheduler(), 5000, 10);
-        QVERIFY(home.shown("progressOverlay"));
         // The oldest request is not cancelable: the back action leaves the overlay up.
         QTest::keyClick(home.window, Qt::Key_Escape);
         home.pump(50);
-        QVERIFY(progress->isOverlayShown());
-        awaitTask(progress->hide(second), &home.services.scheduler(), 5000, 10);
+        QCOMPARE(progress->requests().size(), 2u);
+        awaitTask(progress->hide(first), &home.services.scheduler(), 5000, 10);
+        QVERIFY(home.shown("progressOverlay"));
+        // Now the oldest can be cancelled by the back action.
+        QTest::keyClick(home.window, Qt::Key_Escape);
+        home.pump(50);
+        QVERIFY(progress->requests().empty());
         QTRY_VERIFY(!home.item("progressDialog"));
 
         sl<ToolsNavigator>()->push(QStringLiteral("ScreenNowhere"));
