@@ -33,4 +33,6 @@ public:
         return value(QStringLiteral("secrets/plaintext_fallback")) == u"true";
     }
     bool logToConsole() const { return value(QStringLiteral("log/console")) == u"true"; }
+    // Demo runs only: a folder that receives a picture of the screen after each change.
+    QString screenshotDir() const { return value(QStringLiteral("demo/screenshot_dir")); }
 };

@@ -19,7 +19,7 @@ ApplicationWindow {
     onHeightChanged: GS.Scale.init(root)
     Component.onCompleted: {
         GS.Scale.init(root);
-        GS.Shell.attach();
+        GS.Shell.attach(root);
         if (GS.Startup.errorText === "")
             navigation.pushScreen("ScreenHome", false);
     }

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 
+#include "configs/config.h"
 #include "support/app/service_registry.h"
+#include "views/shell/screenshot_recorder.h"
 #include "support/libs/logger/logger.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_navigator.h"
@@ -80,8 +82,15 @@ Shell* Shell::create(QQmlEngine*, QJSEngine*) {
     return s;
 }
 
-void Shell::attach() {
+Shell::~Shell() = default;
+
+void Shell::attach(QQuickWindow* window) {
     m_attached = true;
+    m_recorder.reset();
+    if (auto& r = ServiceRegistry::instance(); window && r.isRegistered<Config>()) {
+        if (const QString dir = r.get<Config>()->screenshotDir(); !dir.isEmpty())
+            m_recorder = std::make_unique<ScreenshotRecorder>(window, dir);
+    }
     m_routes.clear();
     replace<ToolsFlushbar>(std::make_shared<ShellFlushbar>(this));
     replace<ToolsNavigator>(std::make_shared<ShellNavigator>(this));
@@ -93,6 +102,7 @@ void Shell::attach() {
 
 void Shell::detach() {
     m_attached = false;
+    m_recorder.reset();
     m_toastTimer.cancel();
     m_routes.clear();
     m_toastVisible = false;

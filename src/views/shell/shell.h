@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
+#include <QQuickWindow>
 #include <QStringList>
 #include <memory>
 
@@ -10,6 +11,7 @@
 
 class QQmlEngine;
 class QJSEngine;
+class ScreenshotRecorder;
 
 // The application shell's C++ side: the navigation stack's route names, the toast of
 // ToolsFlushbar and the progress overlay of ToolsProgressIndicator. The root view attaches it,
@@ -27,6 +29,7 @@ class Shell : public QObject {
 public:
     static Shell* instance();
     static Shell* create(QQmlEngine*, QJSEngine*);
+    ~Shell() override;
 
     QStringList routeNames() const { return m_routes; }
     bool toastVisible() const { return m_toastVisible; }
@@ -35,7 +38,7 @@ public:
     bool progressVisible() const { return m_progressVisible; }
 
     // The root view is up: services draw through it from now on.
-    Q_INVOKABLE void attach();
+    Q_INVOKABLE void attach(QQuickWindow* window);
     // The root view goes away (tests build several).
     Q_INVOKABLE void detach();
     bool isAttached() const { return m_attached; }
@@ -71,4 +74,5 @@ private:
     QColor m_toastColor;
     TimerHandle m_toastTimer;
     bool m_progressVisible = false;
+    std::unique_ptr<ScreenshotRecorder> m_recorder;
 };
