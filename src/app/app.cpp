@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <exception>
 
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
@@ -170,6 +171,11 @@ void App::showRootView() {
         return;
     }
     if (auto* window = qobject_cast<QQuickWindow*>(e->rootObjects().constFirst())) {
-        if (qEnvironmentVariable("GS_WINDOWED") != u"1") window->showFullScreen();
+        if (qEnvironmentVariable("GS_WINDOWED") != u"1") {
+            // Kiosks often run without a window manager, which would ignore the full-screen
+            // request: cover the screen ourselves as well.
+            if (const QScreen* screen = window->screen()) window->setGeometry(screen->geometry());
+            window->showFullScreen();
+        }
     }
 }

@@ -13,7 +13,7 @@ QStringList ConfigProduct::keys() {
         QStringLiteral("build_config/endpoint"),       QStringLiteral("build_config/key"),
         QStringLiteral("build_config/dev_server_url"), QStringLiteral("layout_overlay/token"),
         QStringLiteral("device/default_settings_pin"), QStringLiteral("log/console"),
-        QStringLiteral("secrets/plaintext_fallback"),
+        QStringLiteral("secrets/plaintext_fallback"),  QStringLiteral("demo/screenshot_dir"),
     };
 }
 

@@ -41,9 +41,9 @@ private:
 };
 
 // Fails the current test when QML complained since the last check.
-#define GS_VERIFY_NO_QML_WARNINGS(warnings)                                   \
-    do {                                                                      \
-        const QStringList gsWarnings = (warnings).take();                     \
+#define GS_VERIFY_NO_QML_WARNINGS(warnings)                                 \
+    do {                                                                    \
+        const QStringList gsWarnings = (warnings).take();                   \
         QVERIFY2(gsWarnings.isEmpty(), qPrintable(gsWarnings.join(u'\n'))); \
     } while (false)
 

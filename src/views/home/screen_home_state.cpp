@@ -137,8 +137,8 @@ void ScreenHomeState::onDoubleTap() {
     m_orderControlsTimer.cancel();
     setOrderControlsVisible(visible);
     if (!visible) return;
-    m_orderControlsTimer = sl<Scheduler>()->singleShot(
-        orderControlsDuration, [this] { setOrderControlsVisible(false); });
+    m_orderControlsTimer = sl<Scheduler>()->singleShot(orderControlsDuration,
+                                                       [this] { setOrderControlsVisible(false); });
 }
 
 void ScreenHomeState::setOrderControlsVisible(bool visible) {
@@ -163,7 +163,8 @@ QString ScreenHomeState::onDebugTap() const {
         auto terminals = r.get<ServiceTerminals>();
         terminalId = terminals->terminalId().toStdString();
         // The technician reads it on screen: the settings PIN stays masked.
-        if (terminals->connectData()) config = CredentialMask::maskJson(terminals->connectData()->config.toJson());
+        if (terminals->connectData())
+            config = CredentialMask::maskJson(terminals->connectData()->config.toJson());
     }
     payload["terminalId"] = terminalId;
     payload["config"] = config;

@@ -24,7 +24,8 @@ class ScreenHomeState : public QQuickItem {
     Q_PROPERTY(bool paymentOverlay READ paymentOverlay NOTIFY rebuilt FINAL)
     Q_PROPERTY(int leftFlex READ leftFlex NOTIFY rebuilt FINAL)
     Q_PROPERTY(int rightFlex READ rightFlex NOTIFY rebuilt FINAL)
-    Q_PROPERTY(bool orderControlsVisible READ orderControlsVisible NOTIFY orderControlsVisibleChanged FINAL)
+    Q_PROPERTY(bool orderControlsVisible READ orderControlsVisible NOTIFY
+                   orderControlsVisibleChanged FINAL)
     Q_PROPERTY(bool pairingNeeded READ pairingNeeded NOTIFY pairingNeededChanged FINAL)
     // A plain reading of the order for the interim order panel: one text per line, then the total.
     Q_PROPERTY(QStringList orderPreview READ orderPreview NOTIFY rebuilt FINAL)

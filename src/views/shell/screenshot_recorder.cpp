@@ -49,8 +49,10 @@ void ScreenshotRecorder::schedule() {
 
 void ScreenshotRecorder::capture(const QString& label) {
     if (!m_window || m_count >= maxPictures) return;
-    const QString path =
-        QStringLiteral("%1/%2-%3.png").arg(m_dir).arg(++m_count, 3, 10, QLatin1Char('0')).arg(label);
+    const QString path = QStringLiteral("%1/%2-%3.png")
+                             .arg(m_dir)
+                             .arg(++m_count, 3, 10, QLatin1Char('0'))
+                             .arg(label);
     const QImage image = m_window->grabWindow();
     if (image.isNull() || !image.save(path)) {
         logE(QStringLiteral("could not save a screenshot to ") + path);

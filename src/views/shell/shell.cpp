@@ -5,11 +5,11 @@
 
 #include "configs/config.h"
 #include "support/app/service_registry.h"
-#include "views/shell/screenshot_recorder.h"
 #include "support/libs/logger/logger.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_navigator.h"
 #include "support/tools/tools_progress_indicator.h"
+#include "views/shell/screenshot_recorder.h"
 
 namespace {
 // The shell lives as long as the process, so the adapters may keep a plain pointer.
@@ -108,8 +108,7 @@ void Shell::detach() {
     m_toastVisible = false;
     m_progressVisible = false;
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<ToolsProgressIndicator>())
-        r.get<ToolsProgressIndicator>()->setHost(nullptr);
+    if (r.isRegistered<ToolsProgressIndicator>()) r.get<ToolsProgressIndicator>()->setHost(nullptr);
 }
 
 void Shell::routePushed(const QString& name) {

@@ -46,7 +46,8 @@ struct Home {
         });
         awaitTask(setupDI());
         awaitTask(sl<ToolsStorage>()->init());
-        sl<ServiceOrvaneBuildConfig>()->setBuildConfig(BuildConfig::fromJson(ordered_json::parse("{}")));
+        sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
+            BuildConfig::fromJson(ordered_json::parse("{}")));
         sl<ServiceOrvaneDesign>()->setDesignConfigType(preset);
         sl<ServiceDevice>()->init();
         sl<ServicePayloads>()->init();
@@ -102,11 +103,12 @@ struct Home {
     void screenshot(const QString& name) { saveScreenshot(window, name); }
 };
 
-const char* kOrder = "{'orderOpened': true, 'order': {'id': 'o-1', 'status': 'New',"
-"  'orderItems': [{'primary': {'name': 'Борщ', 'quantity': 1, 'price': 350, 'cost': 350,"
-"    'modifiers': [{'name': 'Сметана', 'quantity': 1, 'price': 40, 'cost': 40}]}},"
-"    {'primary': {'name': 'Чай', 'quantity': 2, 'price': 90, 'cost': 180, 'modifiers': []}}],"
-"  'loyalty': {}, 'discountAmount': 0}}";
+const char* kOrder =
+    "{'orderOpened': true, 'order': {'id': 'o-1', 'status': 'New',"
+    "  'orderItems': [{'primary': {'name': 'Борщ', 'quantity': 1, 'price': 350, 'cost': 350,"
+    "    'modifiers': [{'name': 'Сметана', 'quantity': 1, 'price': 40, 'cost': 40}]}},"
+    "    {'primary': {'name': 'Чай', 'quantity': 2, 'price': 90, 'cost': 180, 'modifiers': []}}],"
+    "  'loyalty': {}, 'discountAmount': 0}}";
 }  // namespace
 
 class TestScreenHome : public QObject {
@@ -152,8 +154,9 @@ private Q_SLOTS:
         QVERIFY(home.shown("homeWorkingLayout"));
         home.screenshot(QStringLiteral("home-empty-") + preset);
 
-        home.setContext("{'orderOpened': false,"
-"            'greetingPromoImages': ['http://127.0.0.1:9/a.png']}");
+        home.setContext(
+            "{'orderOpened': false,"
+            "            'greetingPromoImages': ['http://127.0.0.1:9/a.png']}");
         QTRY_VERIFY(home.item("WidgetIdle"));
         QTRY_VERIFY(!home.item("homeWorkingLayout"));
 
@@ -171,18 +174,23 @@ private Q_SLOTS:
         QTRY_VERIFY(home.shown("DialogPayment"));
         home.screenshot(QStringLiteral("home-payment-") + preset);
 
-        home.setContext("{'orderOpened': true, 'currentIikoScreen': 'OrderScreen',"
-"            'order': {'id': 'o-1', 'status': 'Closed', 'orderItems': [], 'loyalty': {}}}");
+        home.setContext(
+            "{'orderOpened': true, 'currentIikoScreen': 'OrderScreen',"
+            "            'order': {'id': 'o-1', 'status': 'Closed', 'orderItems': [], 'loyalty': "
+            "{}}}");
         QTRY_VERIFY(home.shown("DialogPayment"));
 
-        home.setContext("{'orderOpened': true, 'currentIikoScreen': 'OrderScreen',"
-"            'order': {'id': 'o-1', 'status': 'Bill', 'orderItems': [], 'loyalty': {}}}");
+        home.setContext(
+            "{'orderOpened': true, 'currentIikoScreen': 'OrderScreen',"
+            "            'order': {'id': 'o-1', 'status': 'Bill', 'orderItems': [], 'loyalty': "
+            "{}}}");
         QTRY_VERIFY(!home.item("DialogPayment"));
 
         // No picture left to show: the working layout, not an empty carousel.
         sl<ServiceAppContext>()->failedImageUrls << QStringLiteral("http://127.0.0.1:9/a.png");
-        home.setContext("{'orderOpened': false,"
-"            'greetingPromoImages': ['http://127.0.0.1:9/a.png']}");
+        home.setContext(
+            "{'orderOpened': false,"
+            "            'greetingPromoImages': ['http://127.0.0.1:9/a.png']}");
         QTRY_VERIFY(home.shown("homeWorkingLayout"));
         QTRY_VERIFY(!home.item("WidgetIdle"));
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
@@ -191,9 +199,11 @@ private Q_SLOTS:
     void guestPanelAndPromoBarFollowTheOrder() {
         Home home(false);
         home.show();
-        home.setContext("{'orderOpened': true, 'order': {'id': 'o', 'status': 'New',"
-"            'orderItems': [], 'client': {'name': 'Анна', 'surname': 'Петрова'},"
-"            'loyalty': {'promotions': [{'name': '2+1', 'imageUrl': 'http://127.0.0.1:9/p.png'}]}}}");
+        home.setContext(
+            "{'orderOpened': true, 'order': {'id': 'o', 'status': 'New',"
+            "            'orderItems': [], 'client': {'name': 'Анна', 'surname': 'Петрова'},"
+            "            'loyalty': {'promotions': [{'name': '2+1', 'imageUrl': "
+            "'http://127.0.0.1:9/p.png'}]}}}");
         QTRY_VERIFY(home.shown("WidgetClient"));
         QTRY_VERIFY(!home.item("WidgetAnonym"));
         QVERIFY(home.item("WidgetPromoBar"));
@@ -202,9 +212,10 @@ private Q_SLOTS:
 
         // Only a failed promotion picture: no bar.
         sl<ServiceAppContext>()->failedImageUrls << QStringLiteral("http://127.0.0.1:9/p.png");
-        home.setContext("{'orderOpened': true, 'order': {'id': 'o', 'status': 'New',"
-"            'orderItems': [], 'loyalty': {'promotions': [{'name': '2+1',"
-"            'imageUrl': 'http://127.0.0.1:9/p.png'}]}}}");
+        home.setContext(
+            "{'orderOpened': true, 'order': {'id': 'o', 'status': 'New',"
+            "            'orderItems': [], 'loyalty': {'promotions': [{'name': '2+1',"
+            "            'imageUrl': 'http://127.0.0.1:9/p.png'}]}}}");
         QTRY_VERIFY(home.shown("WidgetAnonym"));
         QTRY_VERIFY(!home.item("WidgetPromoBar"));
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
@@ -265,7 +276,8 @@ private Q_SLOTS:
         home.show();
         sl<ToolsFlushbar>()->showError(QStringLiteral("Нет связи"));
         QTRY_VERIFY(home.shown("flushbar"));
-        QCOMPARE(home.item("flushbarText")->property("text").toString(), QStringLiteral("Нет связи"));
+        QCOMPARE(home.item("flushbarText")->property("text").toString(),
+                 QStringLiteral("Нет связи"));
         QCOMPARE(home.item("flushbar")->property("color").value<QColor>(),
                  AppSupport::color_flushbar_error);
         home.screenshot(QStringLiteral("shell-notice"));
