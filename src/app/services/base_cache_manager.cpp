@@ -1,6 +1,7 @@
 #include "app/services/base_cache_manager.h"
 
 #include <QDir>
+#include <QAbstractNetworkCache>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -39,6 +40,7 @@ struct DownloadErrors {
 };
 
 // Reads the disk cache first: a picture once fetched is shown without asking the network.
+// Qt's own rules would ask again for any answer without freshness headers.
 class CachingAccessManager : public QNetworkAccessManager {
 public:
     CachingAccessManager(std::shared_ptr<DownloadErrors> errors, QObject* parent)
@@ -48,10 +50,13 @@ protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& original,
                                  QIODevice* outgoingData) override {
         QNetworkRequest request(original);
+        // A picture already on disk is never asked for again, fresh or not: picture
+        // addresses change when the picture does.
         if (op == GetOperation &&
-            !original.attribute(QNetworkRequest::CacheLoadControlAttribute).isValid()) {
+            !original.attribute(QNetworkRequest::CacheLoadControlAttribute).isValid() &&
+            cache() && cache()->metaData(original.url()).isValid()) {
             request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                                 QNetworkRequest::PreferCache);
+                                 QNetworkRequest::AlwaysCache);
         }
         if (request.transferTimeout() == 0) request.setTransferTimeout(transferTimeoutMs);
         QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, outgoingData);

@@ -33,8 +33,9 @@ Item {
             clip: true
             // The next page is built (and its picture fetched) before it slides in.
             cacheBuffer: Math.max(0, width)
-            // Endless: page i shows picture i modulo the count.
-            model: idle.count > 0 ? 1048576 : 0
+            // Endless: page i shows picture i modulo the count. No pages before the view has
+            // a width, or it would build them all at zero width.
+            model: idle.count > 0 && width > 0 ? 1048576 : 0
 
             property real laidOutWidth: 0
 

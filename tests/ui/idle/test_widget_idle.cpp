@@ -55,6 +55,7 @@ struct IdleServices : BrandingServices {
 struct Screen {
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
+    bool exposed = false;
 
     explicit Screen(const QByteArray& body) {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -67,6 +68,7 @@ struct Screen {
             QUrl(QStringLiteral("qrc:/tests/Host.qml")));
         if (component.isError()) qWarning() << component.errors();
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        exposed = window && QTest::qWaitForWindowExposed(window.get());
     }
     QQuickItem* named(const QString& name) const { return findNamed(window.get(), name); }
 };
@@ -143,7 +145,7 @@ private Q_SLOTS:
         const QStringList pictures{picture("red.png"), picture("green.png"), picture("blue.png")};
         s.showPictures(pictures);
         Screen screen("GS.WidgetIdle { anchors.fill: parent }");
-        QVERIFY(screen.window);
+        QVERIFY(screen.exposed);
         auto* state = stateOf(screen);
         QVERIFY(state);
         auto* pager = screen.named(QStringLiteral("WidgetIdle_pager"));
@@ -186,6 +188,7 @@ private Q_SLOTS:
         const QString garbage = picture("garbage.png");
         s.showPictures({good, missing, garbage});
         Screen screen("GS.WidgetIdle { anchors.fill: parent }");
+        QVERIFY(screen.exposed);
         auto* state = stateOf(screen);
         QVERIFY(state);
         QTRY_COMPARE(s.failed(), (QStringList{garbage, missing}));
@@ -214,6 +217,7 @@ private Q_SLOTS:
         const QStringList broken{picture("missing.png"), picture("garbage.png")};
         s.showPictures(broken);
         Screen screen("GS.WidgetIdle { anchors.fill: parent }");
+        QVERIFY(screen.exposed);
         auto* state = stateOf(screen);
         QTRY_COMPARE(state->count(), 0);
         QCOMPARE(s.failed().size(), 2);
@@ -235,6 +239,7 @@ private Q_SLOTS:
         QCOMPARE(m_hits.value(key), 1);
         s.showPictures({red});
         Screen screen("GS.WidgetIdle { anchors.fill: parent }");
+        QVERIFY(screen.exposed);
         auto* pager = screen.named(QStringLiteral("WidgetIdle_pager"));
         QTRY_VERIFY(pageImage(pager, 0));
         QTRY_COMPARE(pageImage(pager, 0)->property("status").toInt(), imageReady);
@@ -265,6 +270,7 @@ private Q_SLOTS:
         sl<ServiceOrvaneDesign>()->setDesignConfigType(preset);
         s.showPictures({picture("red.png"), picture("green.png"), picture("blue.png")});
         Screen screen("GS.WidgetIdle { anchors.fill: parent }");
+        QVERIFY(screen.exposed);
         auto* pager = screen.named(QStringLiteral("WidgetIdle_pager"));
         QTRY_VERIFY(pageImage(pager, 0));
         QTRY_COMPARE(pageImage(pager, 0)->property("status").toInt(), imageReady);
@@ -275,8 +281,9 @@ private Q_SLOTS:
         auto* dots = screen.named(QStringLiteral("WidgetSliderIndicator_dots"));
         QVERIFY(dots && dots->isVisible());
         QCOMPARE(dots->property("color").value<QColor>(), indicator);
-        auto* current = screen.named(QStringLiteral("WidgetSliderIndicator_currentDot"));
-        QVERIFY(current);
+        const auto currentDots = itemsNamed(dots, QStringLiteral("WidgetSliderIndicator_currentDot"));
+        QCOMPARE(currentDots.size(), 1);
+        auto* current = currentDots.first();
         QCOMPARE(current->property("color").value<QColor>(), currentDot);
         saveScreenshot(screen.window.get(), QStringLiteral("idle_") + preset);
         GS_VERIFY_NO_QML_WARNINGS(warnings);

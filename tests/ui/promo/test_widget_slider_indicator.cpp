@@ -22,6 +22,7 @@ QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name) {
 struct Indicator {
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
+    bool exposed = false;
     QQuickItem* root = nullptr;
 
     Indicator(int count, int current) {
@@ -40,9 +41,12 @@ struct Indicator {
         if (component.isError()) qWarning() << component.errors();
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
         root = findNamed(window.get(), QStringLiteral("WidgetSliderIndicator"));
+        exposed = window && QTest::qWaitForWindowExposed(window.get());
     }
+    // Repeater copies are only in the visual tree, so search that.
     QQuickItem* part(const char* name) const {
-        return findNamed(window.get(), QLatin1String(name));
+        const auto found = itemsNamed(window->contentItem(), QLatin1String(name));
+        return found.isEmpty() ? nullptr : found.first();
     }
     QList<QQuickItem*> all(const char* name) const { return itemsNamed(root, QLatin1String(name)); }
 };
@@ -56,6 +60,7 @@ private Q_SLOTS:
         BrandingServices s;
         s.install("{}");
         Indicator indicator(1, 0);
+        QVERIFY(indicator.exposed);
         QVERIFY(indicator.root);
         QVERIFY(!indicator.root->isVisible());
         QCOMPARE(indicator.root->implicitWidth(), 0.0);
@@ -68,6 +73,7 @@ private Q_SLOTS:
         BrandingServices s;
         s.install("{}");
         Indicator indicator(3, 1);
+        QVERIFY(indicator.exposed);
         QVERIFY(indicator.root->isVisible());
         auto* box = indicator.part("WidgetSliderIndicator_dots");
         QVERIFY(box->isVisible());
@@ -128,6 +134,7 @@ private Q_SLOTS:
         BrandingServices s;
         s.install("{}");
         Indicator indicator(6, 0);
+        QVERIFY(indicator.exposed);
         auto* box = indicator.part("WidgetSliderIndicator_text");
         QVERIFY(box->isVisible());
         QVERIFY(!indicator.part("WidgetSliderIndicator_dots")->isVisible());
