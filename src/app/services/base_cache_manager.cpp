@@ -1,7 +1,8 @@
 #include "app/services/base_cache_manager.h"
 
-#include <QDir>
 #include <QAbstractNetworkCache>
+#include <QCoro/QCoroNetworkReply>
+#include <QDir>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "support/errors/app_error.h"
 #include "support/libs/logger/logger.h"
 
 namespace {
@@ -53,8 +55,8 @@ protected:
         // A picture already on disk is never asked for again, fresh or not: picture
         // addresses change when the picture does.
         if (op == GetOperation &&
-            !original.attribute(QNetworkRequest::CacheLoadControlAttribute).isValid() &&
-            cache() && cache()->metaData(original.url()).isValid()) {
+            !original.attribute(QNetworkRequest::CacheLoadControlAttribute).isValid() && cache() &&
+            cache()->metaData(original.url()).isValid()) {
             request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                                  QNetworkRequest::AlwaysCache);
         }
@@ -111,9 +113,9 @@ BaseCacheManager::BaseCacheManager(QString directory, qint64 maxBytes)
     : m_factory(std::make_shared<Factory>(std::move(directory), maxBytes)) {}
 
 BaseCacheManager::~BaseCacheManager() {
-    if (!m_precacheManager) return;
+    if (!m_manager) return;
     // Replies still running die with their manager; they must not call back into us.
-    for (auto* reply : m_precacheManager->findChildren<QNetworkReply*>()) reply->disconnect(reply);
+    for (auto* reply : m_manager->findChildren<QNetworkReply*>()) reply->disconnect(reply);
 }
 
 QString BaseCacheManager::directory() const {
@@ -128,11 +130,15 @@ QQmlNetworkAccessManagerFactory* BaseCacheManager::factory() const {
     return m_factory.get();
 }
 
+QNetworkAccessManager* BaseCacheManager::manager() {
+    if (!m_manager) m_manager.reset(m_factory->create(nullptr));
+    return m_manager.get();
+}
+
 void BaseCacheManager::precacheImages(const QStringList& addresses) {
-    if (!m_precacheManager) m_precacheManager.reset(m_factory->create(nullptr));
     for (const QString& address : addresses) {
         if (!isWebAddress(address)) continue;
-        QNetworkReply* reply = m_precacheManager->get(QNetworkRequest(QUrl(address)));
+        QNetworkReply* reply = manager()->get(QNetworkRequest(QUrl(address)));
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply, address] {
             if (reply->error() != QNetworkReply::NoError) {
                 logD(QStringLiteral("precache failed url[") + address + QStringLiteral("] ") +
@@ -147,6 +153,26 @@ bool BaseCacheManager::isCached(const QString& address) const {
     QNetworkDiskCache cache;
     cache.setCacheDirectory(m_factory->directory);
     return cache.metaData(QUrl(address)).isValid();
+}
+
+std::optional<QByteArray> BaseCacheManager::getFileFromCache(const QString& address) const {
+    QNetworkDiskCache cache;
+    cache.setCacheDirectory(m_factory->directory);
+    std::unique_ptr<QIODevice> data(cache.data(QUrl(address)));
+    if (!data) return std::nullopt;
+    return data->readAll();
+}
+
+QCoro::Task<QByteArray> BaseCacheManager::downloadFile(
+    QString address, QList<QPair<QByteArray, QByteArray>> headers) {
+    if (!isWebAddress(address))
+        throw AppError(QStringLiteral("only http and https addresses are loaded: ") + address);
+    QNetworkRequest request{QUrl(address)};
+    for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+    std::unique_ptr<QNetworkReply> reply(co_await manager()->get(request));
+    if (reply->error() != QNetworkReply::NoError)
+        throw AppError(address + QStringLiteral(": ") + reply->errorString());
+    co_return reply->readAll();
 }
 
 QString BaseCacheManager::failureReason(const QString& address) const {

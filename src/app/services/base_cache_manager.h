@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QQmlEngine;
@@ -40,6 +44,13 @@ public:
     void precacheImages(const QStringList& addresses);
     bool isCached(const QString& address) const;
 
+    // The cached bytes of an address, or none.
+    std::optional<QByteArray> getFileFromCache(const QString& address) const;
+    // Fetches an address through the cache (a cached copy answers at once) and returns its
+    // bytes; fails with AppError naming the address and the network error.
+    QCoro::Task<QByteArray> downloadFile(QString address,
+                                         QList<QPair<QByteArray, QByteArray>> headers = {});
+
     // Why the picture at that address could not be shown, as far as the cache knows: the
     // download error, or why the cached bytes do not decode.
     QString failureReason(const QString& address) const;
@@ -47,5 +58,6 @@ public:
 private:
     class Factory;
     std::shared_ptr<Factory> m_factory;
-    std::unique_ptr<QNetworkAccessManager> m_precacheManager;
+    QNetworkAccessManager* manager();
+    std::unique_ptr<QNetworkAccessManager> m_manager;
 };

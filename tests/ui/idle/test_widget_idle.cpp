@@ -11,6 +11,7 @@
 
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
+#include "support/errors/app_error.h"
 #include "branding_fixture.h"
 #include "qml_test_support.h"
 #include "views/idle/widget_idle_state.h"
@@ -167,6 +168,11 @@ private Q_SLOTS:
         QTRY_COMPARE(state->position(), 1.0);
         QCOMPARE(state->currentIndex(), 1);
         QCOMPARE(indicator->property("current").toInt(), 1);
+        // A new window size keeps the page, and the picture still covers it.
+        screen.window->resize(1920, 1080);
+        QTRY_COMPARE(pager->width(), 1920.0);
+        QTRY_COMPARE(state->position(), 1.0);
+        QTRY_COMPARE(pageImage(pager, 1)->size(), QSizeF(1920, 1080));
         turnOnce(s, state, 2.0);
         turnOnce(s, state, 3.0);
         // Page 3 shows the first picture again.
@@ -247,6 +253,26 @@ private Q_SLOTS:
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 
+    void downloadsGoThroughTheCache() {
+        IdleServices s;
+        auto cache = sl<BaseCacheManager>();
+        const QString blue = picture("blue.png");
+        QVERIFY(!cache->getFileFromCache(blue));
+        const QByteArray bytes = awaitTask(cache->downloadFile(blue));
+        QCOMPARE(QImage::fromData(bytes).pixelColor(0, 0), QColor(Qt::blue));
+        QCOMPARE(cache->getFileFromCache(blue), std::optional(bytes));
+        QCOMPARE(awaitTask(cache->downloadFile(blue)), bytes);
+        QCOMPARE(m_hits.value(QStringLiteral("blue.png?run=%1").arg(m_run)), 1);
+        try {
+            awaitTask(cache->downloadFile(picture("missing.png")));
+            QFAIL("a missing picture downloaded");
+        } catch (const AppError& e) {
+            QVERIFY2(e.toString().contains(QStringLiteral("Not Found")), e.what());
+        }
+        QVERIFY_THROWS_EXCEPTION(
+            AppError, awaitTask(cache->downloadFile(QStringLiteral("file:///etc/hostname"))));
+    }
+
     void scaffoldAndIndicatorFollowThePreset_data() {
         QTest::addColumn<QString>("preset");
         QTest::addColumn<QColor>("scaffold");
@@ -281,7 +307,8 @@ private Q_SLOTS:
         auto* dots = screen.named(QStringLiteral("WidgetSliderIndicator_dots"));
         QVERIFY(dots && dots->isVisible());
         QCOMPARE(dots->property("color").value<QColor>(), indicator);
-        const auto currentDots = itemsNamed(dots, QStringLiteral("WidgetSliderIndicator_currentDot"));
+        const auto currentDots =
+            itemsNamed(dots, QStringLiteral("WidgetSliderIndicator_currentDot"));
         QCOMPARE(currentDots.size(), 1);
         auto* current = currentDots.first();
         QCOMPARE(current->property("color").value<QColor>(), currentDot);
