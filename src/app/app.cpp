@@ -8,6 +8,7 @@
 
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/translate/translate.h"
+#include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_assets.h"
 #include "app/services/service_auth.h"
@@ -159,7 +160,11 @@ std::optional<PayloadData> App::tryParsePayloadData(const QStringList& args) {
 
 QQmlApplicationEngine* App::engine() {
     static QQmlApplicationEngine* instance = nullptr;
-    if (!instance) instance = new QQmlApplicationEngine(QCoreApplication::instance());
+    if (!instance) {
+        instance = new QQmlApplicationEngine(QCoreApplication::instance());
+        // Every network picture the screens show goes through the download cache.
+        sl<BaseCacheManager>()->installOn(instance);
+    }
     return instance;
 }
 

@@ -7,6 +7,7 @@
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/libs/orvane_core/translate/translate.h"
 #include "app/services/alert_presenter.h"
+#include "app/services/base_cache_manager.h"
 #include "app/services/link_sequence.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_assets.h"
@@ -42,6 +43,7 @@ QCoro::Task<void> setupDI() {
         [] { return std::make_shared<ServiceOrvaneDesign>(); });
     r.registerLazySingleton<ServiceOrvaneBaseUrl>(
         [] { return std::make_shared<ServiceOrvaneBaseUrl>(); });
+    r.registerLazySingleton<BaseCacheManager>([] { return std::make_shared<BaseCacheManager>(); });
     r.registerLazySingleton<ServiceAssets>([] { return std::make_shared<ServiceAssets>(); });
     r.registerLazySingleton<ServiceAuth>([] { return std::make_shared<ServiceAuth>(); });
     r.registerLazySingleton<ServicePayloads>([] { return std::make_shared<ServicePayloads>(); });

@@ -79,8 +79,9 @@ bool Design::isDefaultUpperCase() const {
 
 void Design::refreshCache() const {
     const auto& service = DesignSwitch::design();
-    if (service.generation() == m_cachedGeneration) return;
+    if (service.generation() == m_cachedGeneration && &service == m_cachedService) return;
     m_cachedGeneration = service.generation();
+    m_cachedService = &service;
     m_colors.clear();
     m_styles.clear();
     const ordered_json json =

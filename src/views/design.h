@@ -79,6 +79,8 @@ private:
     std::shared_ptr<EventBusSubscriber> m_subscription;
     std::weak_ptr<ToolsEventBus> m_bus;
     mutable int m_cachedGeneration = -1;
+    // A rebuilt registry brings a new design service that counts from the start again.
+    mutable const void* m_cachedService = nullptr;
     mutable QHash<QString, QColor> m_colors;
     mutable QHash<QString, TextStyle> m_styles;
 };

@@ -15,9 +15,7 @@ Item {
         objectName: "homeIdleLoader"
         anchors.fill: parent
         active: homeState.layout === "idle"
-        sourceComponent: Component {
-            Item { objectName: "WidgetIdle" }
-        }
+        sourceComponent: GS.WidgetIdle {}
     }
 
     Loader {

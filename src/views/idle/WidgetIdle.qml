@@ -1,0 +1,111 @@
+import QtQuick
+import GuestScreen as GS
+
+// The idle carousel: greeting pictures, one per screen, turning every 6 seconds.
+// With no picture left to show it draws nothing.
+Item {
+    id: widgetIdle
+    objectName: "WidgetIdle"
+
+    GS.WidgetIdleState {
+        id: idle
+        position: pager.count > 0 && pager.width > 0
+                  ? (pager.contentX - pager.originX) / pager.width : NaN
+        onJumpRequested: page => pager.jumpTo(page)
+        onAnimateRequested: page => pager.animateTo(page)
+    }
+
+    // Stands in for the designed page scaffold.
+    Rectangle {
+        id: scaffold
+        objectName: "HomeScreen_ScaffoldKey"
+        anchors.fill: parent
+        visible: idle.count > 0
+        color: GS.Design.revision, GS.Design.color("plain_1", "basic_3", "general")
+
+        ListView {
+            id: pager
+            objectName: "WidgetIdle_pager"
+            anchors.fill: parent
+            orientation: ListView.Horizontal
+            snapMode: ListView.SnapOneItem
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            // The next page is built (and its picture fetched) before it slides in.
+            cacheBuffer: Math.max(0, width)
+            // Endless: page i shows picture i modulo the count. No pages before the view has
+            // a width, or it would build them all at zero width.
+            model: idle.count > 0 && width > 0 ? 1048576 : 0
+
+            property real laidOutWidth: 0
+
+            function jumpTo(page) {
+                turn.stop();
+                contentX = originX + page * width;
+            }
+            function animateTo(page) {
+                turn.stop();
+                turn.to = originX + page * width;
+                turn.start();
+            }
+
+            // A resize keeps the page that was shown.
+            onWidthChanged: {
+                const page = laidOutWidth > 0 ? Math.round((contentX - originX) / laidOutWidth) : 0;
+                laidOutWidth = width;
+                turn.stop();
+                contentX = originX + page * width;
+            }
+            onMovementStarted: turn.stop()
+
+            NumberAnimation {
+                id: turn
+                target: pager
+                property: "contentX"
+                duration: idle.turnDurationMs
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
+            }
+
+            delegate: Item {
+                id: page
+                objectName: "WidgetIdle_page"
+                required property int index
+                readonly property string address: idle.count > 0 ? idle.images[index % idle.count] : ""
+                width: pager.width
+                height: pager.height
+
+                Image {
+                    id: picture
+                    objectName: "WidgetIdle_image"
+                    anchors.fill: parent
+                    source: page.address
+                    fillMode: Image.PreserveAspectCrop
+                    clip: true
+                    asynchronous: true
+                    onStatusChanged: {
+                        if (status === Image.Error)
+                            idle.imageFailed(page.address);
+                    }
+                }
+
+                // The error view is empty; building it reports the address once more.
+                Loader {
+                    active: picture.status === Image.Error
+                    sourceComponent: Item {
+                        Component.onCompleted: idle.errorViewShown(page.address)
+                    }
+                }
+            }
+        }
+
+        GS.WidgetSliderIndicator {
+            objectName: "WidgetIdle_indicator"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: GS.Scale.factorH, GS.Scale.h(20)
+            count: idle.count
+            current: idle.currentIndex
+        }
+    }
+}
