@@ -163,7 +163,12 @@ std::optional<PayloadData> App::tryParsePayloadData(const QStringList& args) {
 
 QQmlApplicationEngine* App::engine() {
     static QQmlApplicationEngine* instance = nullptr;
-    if (!instance) instance = new QQmlApplicationEngine(QCoreApplication::instance());
+    if (!instance) {
+        instance = new QQmlApplicationEngine(QCoreApplication::instance());
+        // Qt 6.4 does not look in the resource's module folder on its own; without it the
+        // module's QML types (GS.WidgetAppButton) are unknown outside the module.
+        instance->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
     return instance;
 }
 
