@@ -29,6 +29,7 @@ Widgets* Widgets::instance() {
 }
 
 Widgets* Widgets::create(QQmlEngine*, QJSEngine*) {
+    Design::instance();  // re-attaches the design to the registry's current event bus
     Widgets* w = instance();
     QQmlEngine::setObjectOwnership(w, QQmlEngine::CppOwnership);
     return w;

@@ -6,6 +6,7 @@
 
 #include "branding_fixture.h"
 #include "qml_test_support.h"
+#include "views/design.h"
 #include "views/widgets/dialogs.h"
 #include "views/widgets/widget_alert_presenter.h"
 #include "widget_test_windows.h"
@@ -162,6 +163,42 @@ private Q_SLOTS:
         QCOMPARE(title->y() < error->y(), titleFirst);
         QVERIFY(h.item("WidgetAlert_secondaryButton")->property("item").value<QObject*>());
         saveScreenshot(h.window, QStringLiteral("alert_") + shot);
+        Dialogs::instance()->close();
+        QVERIFY(!awaitTask(std::move(shown)).isValid());
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+
+    void alertFollowsADesignChange() {
+        BrandingServices s;
+        s.install("{}");
+        QmlWarnings warnings;
+        Harness h("");
+        QVERIFY(h.window && QTest::qWaitForWindowExposed(h.window));
+        AlertParams params;
+        params.title = QStringLiteral("Ошибка оплаты");
+        params.isError = true;
+        auto shown = Dialogs::instance()->showAlert(params);
+        waitForFrames(h.window);
+        QQuickItem* title = h.item("WidgetAlert_title");
+        QQuickItem* error = h.item("WidgetAlert_error");
+        QVERIFY(title->y() < error->y());
+
+        sl<ServiceOrvaneDesign>()->setDesignConfigType(QStringLiteral("classic"));
+        QTRY_VERIFY(error->y() < title->y());
+        QCOMPARE(h.item("WidgetGeneralDialog_panel")->property("color").value<QColor>().rgba(),
+                 0xFF080808u);
+        // Record field names reach the same roles as the JSON keys.
+        QCOMPARE(Design::instance()
+                     ->fieldColor(QStringLiteral("colorGeneralFF1E1E"),
+                                  QStringLiteral("colorGeneralD1B155"),
+                                  QStringLiteral("colorSecondaryFFDC60"))
+                     .rgba(),
+                 0xFFD1B155u);
+        QCOMPARE(Design::instance()
+                     ->fieldFont(QStringLiteral("styleBig100"), QStringLiteral("styleTitle70"),
+                                 QStringLiteral("styleBig100"))
+                     .pixelSize(),
+                 70);
         Dialogs::instance()->close();
         QVERIFY(!awaitTask(std::move(shown)).isValid());
         GS_VERIFY_NO_QML_WARNINGS(warnings);
