@@ -7,7 +7,6 @@
 
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/translate/translate.h"
-#include "app/services/link_sequence.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_assets.h"
 #include "app/services/service_auth.h"
@@ -120,12 +119,8 @@ QCoro::Task<void> App::start(std::shared_ptr<Config> config, QStringList args) {
     reporting.debug = false;
     reporting.sampleRate = 1.0;
     reporting.tracesSampleRate = 1.0;
-    co_await sl<ErrorReportingClient>()->init(reporting, [] {
-        showRootView();
-        // After the first frame, as the home screen does it.
-        sl<Scheduler>()->singleShot(Millis(0),
-                                    [] { App::runDetached(sl<LinkSequence>()->checkConfig()); });
-    });
+    // The home screen runs the link sequence after its first frame.
+    co_await sl<ErrorReportingClient>()->init(reporting, [] { showRootView(); });
 }
 
 void App::applyStartPayload(const QStringList& args) {
@@ -163,18 +158,13 @@ std::optional<PayloadData> App::tryParsePayloadData(const QStringList& args) {
 
 QQmlApplicationEngine* App::engine() {
     static QQmlApplicationEngine* instance = nullptr;
-    if (!instance) {
-        instance = new QQmlApplicationEngine(QCoreApplication::instance());
-        // Qt 6.4 does not look in the resource's module folder on its own; without it the
-        // module's QML types (GS.WidgetAppButton) are unknown outside the module.
-        instance->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    }
+    if (!instance) instance = new QQmlApplicationEngine(QCoreApplication::instance());
     return instance;
 }
 
 void App::showRootView() {
     auto* e = engine();
-    e->load(QUrl(QStringLiteral("qrc:/qt/qml/GuestScreen/Main.qml")));
+    e->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
     if (e->rootObjects().isEmpty()) {
         logE(QStringLiteral("root view could not be created"));
         return;

@@ -1,9 +1,10 @@
 import QtQuick
-import QtQuick.Window
+import QtQuick.Controls
 // Qualified: QtQuick has a Scale type of its own.
 import GuestScreen as GS
 
-Window {
+// The outer shell: the application shell inside, the progress overlay above everything.
+ApplicationWindow {
     id: root
     objectName: "rootWindow"
     width: 1024
@@ -11,16 +12,113 @@ Window {
     visible: true
     color: "#FEFEFE"
     title: "Guest screen"
+    font.family: "Pragmatica"
 
     // Display scaling is recomputed whenever the window is laid out again.
     onWidthChanged: GS.Scale.init(root)
     onHeightChanged: GS.Scale.init(root)
-    Component.onCompleted: GS.Scale.init(root)
+    Component.onCompleted: {
+        GS.Scale.init(root);
+        GS.Shell.attach();
+        if (GS.Startup.errorText === "")
+            navigation.pushScreen("ScreenHome", false);
+    }
+    Component.onDestruction: GS.Shell.detach()
 
-    Loader {
+    // The application shell: the root navigation stack, dialogs over it, notices on top.
+    Item {
+        id: appShell
+        objectName: "appShell"
         anchors.fill: parent
-        active: GS.Startup.errorText === ""
-        sourceComponent: ScreenHome {}
+
+        StackView {
+            id: navigation
+            objectName: "rootNavigation"
+            anchors.fill: parent
+
+            readonly property var screens: ({
+                    "ScreenHome": "home/ScreenHome.qml"
+                })
+
+            Transition {
+                id: fadeIn
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 250 }
+            }
+            Transition {
+                id: fadeOut
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 250 }
+            }
+            Transition {
+                id: slideIn
+                NumberAnimation { property: "x"; from: navigation.width; to: 0; duration: 300; easing.type: Easing.OutCubic }
+            }
+            Transition {
+                id: slideOut
+                NumberAnimation { property: "x"; from: 0; to: navigation.width; duration: 300; easing.type: Easing.InCubic }
+            }
+            popEnter: null
+            popExit: fadeOut
+            pushExit: null
+
+            function pushScreen(name, slide) {
+                const file = screens[name];
+                if (file === undefined) {
+                    GS.Shell.unknownScreen(name);
+                    return;
+                }
+                pushEnter = slide ? slideIn : fadeIn;
+                popExit = slide ? slideOut : fadeOut;
+                push(Qt.resolvedUrl(file), {}, depth === 0 ? StackView.Immediate : StackView.Transition);
+                GS.Shell.routePushed(name);
+            }
+
+            function popScreen() {
+                if (depth < 2)
+                    return;
+                pop();
+                GS.Shell.routePopped();
+            }
+
+            Connections {
+                target: GS.Shell
+                function onPushRequested(screen, slide) { navigation.pushScreen(screen, slide); }
+                function onPopRequested(result) { navigation.popScreen(); }
+                function onClearRequested() {
+                    while (navigation.depth > 1)
+                        navigation.popScreen();
+                }
+            }
+        }
+
+        // Notices of ToolsFlushbar: top centre, full width, tap to dismiss.
+        Rectangle {
+            id: flushbar
+            objectName: "flushbar"
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            height: flushbarText.implicitHeight + 32
+            color: GS.Shell.toastColor
+            opacity: GS.Shell.toastVisible ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 200 } }
+
+            Text {
+                id: flushbarText
+                objectName: "flushbarText"
+                anchors.fill: parent
+                anchors.margins: 16
+                text: GS.Shell.toastText
+                color: "#FFFFFF"
+                font.family: "Roboto"
+                font.pixelSize: 16
+                lineHeight: 1.5
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+
+            TapHandler { onTapped: GS.Shell.dismissToast() }
+        }
     }
 
     // A broken packaged file: say so instead of showing an empty screen.
@@ -41,5 +139,26 @@ Window {
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignHCenter
         }
+    }
+
+    // The progress overlay, on the outer shell so it covers dialogs too.
+    Loader {
+        id: progressOverlay
+        objectName: "progressOverlay"
+        anchors.fill: parent
+        active: opacity > 0
+        opacity: GS.Shell.progressVisible ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 500 } }
+        sourceComponent: Rectangle {
+            objectName: "progressDialog"
+            color: Qt.rgba(0, 0, 0, 0.4)
+            // Swallows taps so nothing beneath reacts while a request runs.
+            MouseArea { anchors.fill: parent }
+        }
+    }
+
+    Shortcut {
+        sequences: ["Esc", "Back"]
+        onActivated: GS.Shell.backAction()
     }
 }

@@ -25,6 +25,7 @@ QCoro::Task<void> LinkSequence::checkConfig() {
         if (!auth->isContainsToken()) {
             step = QStringLiteral("Failed get new token");
             co_await auth->getNewToken(true);
+            if (screenGone()) co_return;
         }
         auto terminals = sl<ServiceTerminals>();
         step = QStringLiteral("Failed connect to terminals");
@@ -44,6 +45,7 @@ QCoro::Task<void> LinkSequence::fail(QString logText, std::exception_ptr error) 
     if (r.isRegistered<ErrorReportingClient>())
         r.get<ErrorReportingClient>()->captureException(value);
 
+    if (screenGone()) co_return;
     std::weak_ptr<bool> alive = m_alive;
     auto rerun = [this, alive] {
         if (alive.lock()) App::runDetached(checkConfig());

@@ -28,7 +28,7 @@ private Q_SLOTS:
         StartupStatus::report(QStringLiteral("assets/build_config.json"),
                               QStringLiteral("JSON: unexpected end of input"));
         QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/GuestScreen/Main.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
         QVERIFY(!engine.rootObjects().isEmpty());
         auto* text = find(engine, "startupErrorText");
         QVERIFY(text);
@@ -42,7 +42,7 @@ private Q_SLOTS:
         BrandingServices s;
         s.install("{}");
         QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/GuestScreen/Main.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
         QVERIFY(!engine.rootObjects().isEmpty());
         QVERIFY(find(engine, "ScreenHome"));
         QVERIFY(!find(engine, "startupError")->property("visible").toBool());

@@ -26,7 +26,6 @@ public:
             "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
             "Window { id: root; width: 1024; height: 768; visible: true; color: \"#9a9a9a\"\n" +
             body + "\nGS.DialogLayer {}\n}\n";
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.loadData(qml, QUrl(QStringLiteral("qrc:/widgets_harness/Harness.qml")));
         if (!engine.rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());

@@ -1,0 +1,202 @@
+#include "views/home/screen_home_state.h"
+
+#include <QQuickWindow>
+
+#include "app/app.h"
+#include "app/libs/orvane_core/models/orvane_events.h"
+#include "app/services/link_sequence.h"
+#include "app/services/service_app_context.h"
+#include "app/services/service_display_scale.h"
+#include "app/services/service_terminals.h"
+#include "app/tools/tools_mapper_decimal.h"
+#include "support/app/service_registry.h"
+#include "support/libs/logger/logger.h"
+#include "support/libs/records/json_serializable_model.h"
+#include "support/libs/rest/credential_mask.h"
+#include "support/tools/tools_event_bus.h"
+
+namespace {
+std::shared_ptr<const AppContext> currentContext() {
+    auto& r = ServiceRegistry::instance();
+    return r.isRegistered<ServiceAppContext>() ? r.get<ServiceAppContext>()->context() : nullptr;
+}
+
+bool wideScreen() {
+    auto& r = ServiceRegistry::instance();
+    return !r.isRegistered<ServiceDisplayScale>() || r.get<ServiceDisplayScale>()->isWideScreen();
+}
+}  // namespace
+
+ScreenHomeState::ScreenHomeState(QQuickItem* parent) : QQuickItem(parent) {
+    auto& r = ServiceRegistry::instance();
+    if (r.isRegistered<ServiceDisplayScale>()) {
+        auto scale = r.get<ServiceDisplayScale>();
+        m_scale = scale;
+        m_scaleListener = scale->addListener([this] { rebuild(); });
+    }
+    if (r.isRegistered<ToolsEventBus>()) {
+        auto bus = r.get<ToolsEventBus>();
+        m_bus = bus;
+        m_designSubscription =
+            bus->subscribe<EventDesignUpdate>([this](const EventDesignUpdate&) { rebuild(); });
+        m_contextSubscription = bus->subscribe<EventAppContextChanged>(
+            [this](const EventAppContextChanged&) { rebuild(); });
+    }
+    if (r.isRegistered<LinkSequence>()) {
+        auto link = r.get<LinkSequence>();
+        link->setScreen(m_mounted);
+        std::weak_ptr<const bool> mounted = m_mounted;
+        link->onNotPaired = [this, mounted] {
+            if (mounted.lock()) setPairingNeeded(true);
+        };
+    }
+}
+
+ScreenHomeState::~ScreenHomeState() {
+    dispose();
+}
+
+void ScreenHomeState::dispose() {
+    if (auto scale = m_scale.lock()) scale->removeListener(m_scaleListener);
+    m_scale.reset();
+    m_orderControlsTimer.cancel();
+    if (auto bus = m_bus.lock()) {
+        if (m_designSubscription) bus->unsubscribe(m_designSubscription);
+        if (m_contextSubscription) bus->unsubscribe(m_contextSubscription);
+    }
+    m_mounted.reset();
+}
+
+void ScreenHomeState::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change != ItemSceneChange || !value.window || m_firstFrameSeen) return;
+    rebuild();
+    // The link sequence waits for the first frame, so the guest never looks at a blank window.
+    QQuickWindow* window = value.window;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, connection] {
+            QObject::disconnect(*connection);
+            if (m_firstFrameSeen) return;
+            m_firstFrameSeen = true;
+            checkConfig();
+        },
+        Qt::QueuedConnection);
+}
+
+void ScreenHomeState::rebuild() {
+    ++m_revision;
+    const QQuickWindow* w = window();
+    logI(QStringLiteral("ScreenParams isWideScreen[%1] width[%2] height[%3]")
+             .arg(wideScreen() ? QStringLiteral("true") : QStringLiteral("false"))
+             .arg(w ? w->width() : 0)
+             .arg(w ? w->height() : 0));
+    Q_EMIT rebuilt();
+}
+
+QString ScreenHomeState::layout() const {
+    const auto ctx = currentContext();
+    if (ctx && ctx->orderOpened != true &&
+        !sl<ServiceAppContext>()->getGreetingPromoImages().isEmpty())
+        return QStringLiteral("idle");
+    return QStringLiteral("working");
+}
+
+bool ScreenHomeState::hasContext() const {
+    return currentContext() != nullptr;
+}
+
+bool ScreenHomeState::hasClient() const {
+    const auto ctx = currentContext();
+    return ctx && ctx->order && ctx->order->client;
+}
+
+bool ScreenHomeState::showPromoBar() const {
+    const auto ctx = currentContext();
+    if (!ctx) return false;
+    const bool recommendations = ctx->order && !ctx->order->loyalty.recommendations.isEmpty();
+    return recommendations || !sl<ServiceAppContext>()->getPromotions().isEmpty();
+}
+
+bool ScreenHomeState::paymentOverlay() const {
+    const auto ctx = currentContext();
+    return ctx && (ctx->isPaymentScreen() || (ctx->order && ctx->order->isPayed()));
+}
+
+int ScreenHomeState::leftFlex() const {
+    return wideScreen() ? 540 : 384;
+}
+
+int ScreenHomeState::rightFlex() const {
+    return wideScreen() ? 484 : 384;
+}
+
+void ScreenHomeState::onDoubleTap() {
+    const bool visible = !m_orderControlsVisible;
+    m_orderControlsTimer.cancel();
+    setOrderControlsVisible(visible);
+    if (!visible) return;
+    m_orderControlsTimer = sl<Scheduler>()->singleShot(
+        orderControlsDuration, [this] { setOrderControlsVisible(false); });
+}
+
+void ScreenHomeState::setOrderControlsVisible(bool visible) {
+    if (m_orderControlsVisible == visible) return;
+    m_orderControlsVisible = visible;
+    Q_EMIT orderControlsVisibleChanged();
+}
+
+void ScreenHomeState::setPairingNeeded(bool needed) {
+    if (m_pairingNeeded == needed) return;
+    m_pairingNeeded = needed;
+    Q_EMIT pairingNeededChanged();
+}
+
+QString ScreenHomeState::onDebugTap() const {
+    auto& r = ServiceRegistry::instance();
+    ordered_json payload = ordered_json::object();
+    payload["type"] = "ScreenHome";
+    ordered_json terminalId = nullptr;
+    ordered_json config = nullptr;
+    if (r.isRegistered<ServiceTerminals>()) {
+        auto terminals = r.get<ServiceTerminals>();
+        terminalId = terminals->terminalId().toStdString();
+        // The technician reads it on screen: the settings PIN stays masked.
+        if (terminals->connectData()) config = CredentialMask::maskJson(terminals->connectData()->config.toJson());
+    }
+    payload["terminalId"] = terminalId;
+    payload["config"] = config;
+    const auto ctx = currentContext();
+    payload["context"] = ctx ? ctx->toJson() : ordered_json(nullptr);
+    payload["startPayloadData"] =
+        App::startPayloadData ? App::startPayloadData->toJson() : ordered_json(nullptr);
+    return jsonText(payload);
+}
+
+void ScreenHomeState::checkConfig() {
+    setPairingNeeded(false);
+    App::runDetached(sl<LinkSequence>()->checkConfig());
+}
+
+QStringList ScreenHomeState::orderPreview() const {
+    const auto ctx = currentContext();
+    if (!ctx || !ctx->order) return {};
+    ToolsMapperDecimal money;
+    QStringList lines;
+    for (const OrderItem& item : ctx->order->orderItems) {
+        lines << QStringLiteral("%1 × %2   %3")
+                     .arg(item.primary.name, money.roundPrice_optionalDot(item.primary.quantity),
+                          money.twoAfterDot(item.primary.getTotalPrice()));
+        for (const ModifierItem& modifier : item.primary.modifiers)
+            lines << QStringLiteral("    + %1").arg(modifier.name);
+    }
+    lines << QStringLiteral("= %1").arg(money.twoAfterDot(ctx->order->getTotalPrice()));
+    return lines;
+}
+
+QString ScreenHomeState::clientName() const {
+    const auto ctx = currentContext();
+    if (!ctx || !ctx->order || !ctx->order->client) return {};
+    return (ctx->order->client->name + u' ' + ctx->order->client->surname).trimmed();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QQuickItem>
+#include <memory>
+
+#include "support/utils/scheduler.h"
+
+class EventBusSubscriber;
+class ToolsEventBus;
+class ServiceDisplayScale;
+
+// The home screen's rules: which layout, which panels, the service-button reveal, the link
+// sequence after the first frame. Every context, design or scale change bumps `revision`,
+// and the screen's bindings rebuild from the current values.
+class ScreenHomeState : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int revision READ revision NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QString layout READ layout NOTIFY rebuilt FINAL)
+    Q_PROPERTY(bool hasContext READ hasContext NOTIFY rebuilt FINAL)
+    Q_PROPERTY(bool hasClient READ hasClient NOTIFY rebuilt FINAL)
+    Q_PROPERTY(bool showPromoBar READ showPromoBar NOTIFY rebuilt FINAL)
+    Q_PROPERTY(bool paymentOverlay READ paymentOverlay NOTIFY rebuilt FINAL)
+    Q_PROPERTY(int leftFlex READ leftFlex NOTIFY rebuilt FINAL)
+    Q_PROPERTY(int rightFlex READ rightFlex NOTIFY rebuilt FINAL)
+    Q_PROPERTY(bool orderControlsVisible READ orderControlsVisible NOTIFY orderControlsVisibleChanged FINAL)
+    Q_PROPERTY(bool pairingNeeded READ pairingNeeded NOTIFY pairingNeededChanged FINAL)
+    // A plain reading of the order for the interim order panel: one text per line, then the total.
+    Q_PROPERTY(QStringList orderPreview READ orderPreview NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QString clientName READ clientName NOTIFY rebuilt FINAL)
+
+public:
+    static constexpr Millis orderControlsDuration{5000};
+
+    explicit ScreenHomeState(QQuickItem* parent = nullptr);
+    ~ScreenHomeState() override;
+
+    int revision() const { return m_revision; }
+    QString layout() const;
+    bool hasContext() const;
+    bool hasClient() const;
+    bool showPromoBar() const;
+    bool paymentOverlay() const;
+    int leftFlex() const;
+    int rightFlex() const;
+    bool orderControlsVisible() const { return m_orderControlsVisible; }
+    bool pairingNeeded() const { return m_pairingNeeded; }
+    QStringList orderPreview() const;
+    QString clientName() const;
+
+    Q_INVOKABLE void onDoubleTap();
+    // What the data inspector shows for this screen, as JSON text.
+    Q_INVOKABLE QString onDebugTap() const;
+    Q_INVOKABLE void checkConfig();
+
+Q_SIGNALS:
+    void rebuilt();
+    void orderControlsVisibleChanged();
+    void pairingNeededChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    void rebuild();
+    void setOrderControlsVisible(bool visible);
+    void setPairingNeeded(bool needed);
+    void dispose();
+
+    int m_revision = 0;
+    bool m_orderControlsVisible = false;
+    bool m_pairingNeeded = false;
+    bool m_firstFrameSeen = false;
+    TimerHandle m_orderControlsTimer;
+    std::shared_ptr<EventBusSubscriber> m_designSubscription;
+    std::shared_ptr<EventBusSubscriber> m_contextSubscription;
+    std::weak_ptr<ToolsEventBus> m_bus;
+    std::weak_ptr<ServiceDisplayScale> m_scale;
+    int m_scaleListener = 0;
+    // Lives exactly as long as the screen; the link sequence checks it after each await.
+    std::shared_ptr<const bool> m_mounted = std::make_shared<const bool>(true);
+};

@@ -1,0 +1,300 @@
+// The home screen and the shell around it, rendered offscreen against a private back end.
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtTest>
+
+#include "app/app.h"
+#include "app/libs/orvane_core/services/service_orvane_build_config.h"
+#include "app/libs/orvane_core/services/service_orvane_design.h"
+#include "app/services/service_app_context.h"
+#include "app/services/service_device.h"
+#include "app/services/service_payloads.h"
+#include "app/services/service_rabbit.h"
+#include "app/services/service_rabbit_link.h"
+#include "app/services/service_terminals.h"
+#include "backend_stub.h"
+#include "fake_amqp_client.h"
+#include "qml_test_support.h"
+#include "support/tools/tools_flushbar.h"
+#include "support/tools/tools_navigator.h"
+#include "support/tools/tools_progress_indicator.h"
+#include "support/tools/tools_storage.h"
+#include "test_support.h"
+#include "views/shell/shell.h"
+
+Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
+
+namespace {
+// The registry as the display builds it, against a private stub; the broker is scripted.
+struct Home {
+    QmlWarnings warnings;
+    TestServices services;
+    BackendStub stub;
+    FakeAmqpClientFactory amqp;
+    std::shared_ptr<TestConfig> config = TestConfig::forStub(stub);
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* window = nullptr;
+
+    explicit Home(bool paired = true, const QString& preset = QStringLiteral("basic")) {
+        auto& r = ServiceRegistry::instance();
+        r.registerSingleton<Config>(config);
+        r.registerLazySingleton<ServiceRabbit>([this] {
+            return std::make_shared<ServiceRabbit>(std::make_shared<ServiceRabbitLinkRegistry>(),
+                                                   amqp.factory());
+        });
+        awaitTask(setupDI());
+        awaitTask(sl<ToolsStorage>()->init());
+        sl<ServiceOrvaneBuildConfig>()->setBuildConfig(BuildConfig::fromJson(ordered_json::parse("{}")));
+        sl<ServiceOrvaneDesign>()->setDesignConfigType(preset);
+        sl<ServiceDevice>()->init();
+        sl<ServicePayloads>()->init();
+        sl<ServiceTerminals>()->init();
+        if (paired) {
+            RootPayload root;
+            root.secondsLeft = 1;
+            root.payload.connection.terminalId = QStringLiteral("pos-terminal-1");
+            root.payload.connection.componentName = QStringLiteral("iiko-plugin");
+            sl<ServicePayloads>()->setData(root);
+        }
+    }
+
+    ~Home() {
+        engine.reset();
+        QCoreApplication::processEvents();
+    }
+
+    void show() {
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
+        QVERIFY(!engine->rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    QQuickItem* item(const char* name) const {
+        return findNamed(window, QString::fromLatin1(name));
+    }
+    bool shown(const char* name) const {
+        QQuickItem* i = item(name);
+        return i && i->isVisible();
+    }
+    // Real I/O on the real loop while the fake clock keeps pace ten times faster.
+    void pump(int ms) {
+        QElapsedTimer t;
+        t.start();
+        qint64 last = 0;
+        while (last < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const qint64 now = t.elapsed();
+            services.scheduler().advance(Millis((now - last) * 10));
+            last = now;
+        }
+    }
+    // JSON written with single quotes, to keep the test readable.
+    void setContext(const char* json) {
+        const std::string text = QString::fromUtf8(json).replace(u'\'', u'"').toStdString();
+        sl<ServiceAppContext>()->setContext(AppContext::fromJson(ordered_json::parse(text)));
+        QCoreApplication::processEvents();
+    }
+    void screenshot(const QString& name) { saveScreenshot(window, name); }
+};
+
+const char* kOrder = "{'orderOpened': true, 'order': {'id': 'o-1', 'status': 'New',"
+"  'orderItems': [{'primary': {'name': 'Борщ', 'quantity': 1, 'price': 350, 'cost': 350,"
+"    'modifiers': [{'name': 'Сметана', 'quantity': 1, 'price': 40, 'cost': 40}]}},"
+"    {'primary': {'name': 'Чай', 'quantity': 2, 'price': 90, 'cost': 180, 'modifiers': []}}],"
+"  'loyalty': {}, 'discountAmount': 0}}";
+}  // namespace
+
+class TestScreenHome : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void notPairedShowsThePairingDialogAndAsksNothing() {
+        Home home(false);
+        home.show();
+        QTRY_VERIFY(home.shown("DialogConnect"));
+        QVERIFY(home.shown("homeWorkingLayout"));
+        QVERIFY(home.shown("WidgetAnonym"));
+        QVERIFY(!home.item("WidgetPromoBar"));
+        QVERIFY(!home.item("DialogPayment"));
+        QVERIFY(home.item("WidgetOrder"));
+        QCOMPARE(home.item("WidgetOrder")->property("lines").toStringList(), QStringList());
+        home.pump(200);
+        QCOMPARE(home.stub.logins(), 0);
+        QVERIFY(home.services.logContains(QStringLiteral("ScreenParams isWideScreen[true]")));
+        home.screenshot(QStringLiteral("home-not-paired"));
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
+    void linksAfterTheFirstFrame() {
+        Home home;
+        home.show();
+        QTRY_VERIFY_WITH_TIMEOUT((home.pump(50), sl<ServiceTerminals>()->subscribedAt()), 15000);
+        QCOMPARE(home.stub.logins(), 1);
+        QVERIFY(!home.item("DialogConnect"));
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
+    void layoutFollowsTheContext_data() {
+        QTest::addColumn<QString>("preset");
+        QTest::newRow("basic") << QStringLiteral("basic");
+        QTest::newRow("classic") << QStringLiteral("classic");
+        QTest::newRow("modern") << QStringLiteral("modern");
+    }
+    void layoutFollowsTheContext() {
+        QFETCH(QString, preset);
+        Home home(false, preset);
+        home.show();
+        QVERIFY(home.shown("homeWorkingLayout"));
+        home.screenshot(QStringLiteral("home-empty-") + preset);
+
+        home.setContext("{'orderOpened': false,"
+"            'greetingPromoImages': ['http://127.0.0.1:9/a.png']}");
+        QTRY_VERIFY(home.item("WidgetIdle"));
+        QTRY_VERIFY(!home.item("homeWorkingLayout"));
+
+        home.setContext(kOrder);
+        QTRY_VERIFY(home.shown("homeWorkingLayout"));
+        QTRY_VERIFY(!home.item("WidgetIdle"));
+        QVERIFY(!home.item("DialogPayment"));
+        QVERIFY(home.item("WidgetOrder"));
+        const QStringList lines = home.item("WidgetOrder")->property("lines").toStringList();
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines.first().startsWith(QStringLiteral("Борщ")));
+        home.screenshot(QStringLiteral("home-order-") + preset);
+
+        home.setContext("{'orderOpened': true, 'currentIikoScreen': 'OrderPayScreen'}");
+        QTRY_VERIFY(home.shown("DialogPayment"));
+        home.screenshot(QStringLiteral("home-payment-") + preset);
+
+        home.setContext("{'orderOpened': true, 'currentIikoScreen': 'OrderScreen',"
+"            'order': {'id': 'o-1', 'status': 'Closed', 'orderItems': [], 'loyalty': {}}}");
+        QTRY_VERIFY(home.shown("DialogPayment"));
+
+        home.setContext("{'orderOpened': true, 'currentIikoScreen': 'OrderScreen',"
+"            'order': {'id': 'o-1', 'status': 'Bill', 'orderItems': [], 'loyalty': {}}}");
+        QTRY_VERIFY(!home.item("DialogPayment"));
+
+        // No picture left to show: the working layout, not an empty carousel.
+        sl<ServiceAppContext>()->failedImageUrls << QStringLiteral("http://127.0.0.1:9/a.png");
+        home.setContext("{'orderOpened': false,"
+"            'greetingPromoImages': ['http://127.0.0.1:9/a.png']}");
+        QTRY_VERIFY(home.shown("homeWorkingLayout"));
+        QTRY_VERIFY(!home.item("WidgetIdle"));
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
+    void guestPanelAndPromoBarFollowTheOrder() {
+        Home home(false);
+        home.show();
+        home.setContext("{'orderOpened': true, 'order': {'id': 'o', 'status': 'New',"
+"            'orderItems': [], 'client': {'name': 'Анна', 'surname': 'Петрова'},"
+"            'loyalty': {'promotions': [{'name': '2+1', 'imageUrl': 'http://127.0.0.1:9/p.png'}]}}}");
+        QTRY_VERIFY(home.shown("WidgetClient"));
+        QTRY_VERIFY(!home.item("WidgetAnonym"));
+        QVERIFY(home.item("WidgetPromoBar"));
+        QCOMPARE(home.item("clientNameText")->property("text").toString(),
+                 QStringLiteral("Анна Петрова"));
+
+        // Only a failed promotion picture: no bar.
+        sl<ServiceAppContext>()->failedImageUrls << QStringLiteral("http://127.0.0.1:9/p.png");
+        home.setContext("{'orderOpened': true, 'order': {'id': 'o', 'status': 'New',"
+"            'orderItems': [], 'loyalty': {'promotions': [{'name': '2+1',"
+"            'imageUrl': 'http://127.0.0.1:9/p.png'}]}}}");
+        QTRY_VERIFY(home.shown("WidgetAnonym"));
+        QTRY_VERIFY(!home.item("WidgetPromoBar"));
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
+    void panelsSplitByScreenShape_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("leftShare");
+        QTest::newRow("wide") << QSize(1024, 768) << 540.0 / 1024;
+        QTest::newRow("square") << QSize(800, 800) << 0.5;
+    }
+    void panelsSplitByScreenShape() {
+        QFETCH(QSize, size);
+        QFETCH(double, leftShare);
+        Home home(false);
+        home.show();
+        home.window->resize(size);
+        QTRY_VERIFY(home.item("homeLeftPanel"));
+        QTRY_COMPARE(home.item("homeLeftPanel")->width(), size.width() * leftShare);
+        home.screenshot(QStringLiteral("home-split-%1x%2").arg(size.width()).arg(size.height()));
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
+    void doubleTapRevealsServiceButtonsForFiveSeconds() {
+        Home home;
+        home.show();
+        QTRY_VERIFY_WITH_TIMEOUT((home.pump(50), sl<ServiceTerminals>()->subscribedAt()), 15000);
+        QTRY_VERIFY(!home.item("progressDialog"));
+        home.setContext(kOrder);
+        QTRY_VERIFY(home.shown("homeWorkingLayout"));
+        QVERIFY(!home.shown("orderServiceButtons"));
+        const QPoint middle(home.window->width() / 2, home.window->height() / 2);
+        const auto doubleTap = [&] { QTest::mouseDClick(home.window, Qt::LeftButton, {}, middle); };
+
+        doubleTap();
+        QTRY_VERIFY(home.shown("orderServiceButtons"));
+        home.screenshot(QStringLiteral("home-service-buttons"));
+        home.services.scheduler().advance(Millis(4999));
+        QVERIFY(home.shown("orderServiceButtons"));
+        home.services.scheduler().advance(Millis(1));
+        QVERIFY(!home.shown("orderServiceButtons"));
+
+        // A second double tap hides them at once and stops the timer.
+        doubleTap();
+        QTRY_VERIFY(home.shown("orderServiceButtons"));
+        home.services.scheduler().advance(Millis(3000));
+        doubleTap();
+        QTRY_VERIFY(!home.shown("orderServiceButtons"));
+        doubleTap();
+        QTRY_VERIFY(home.shown("orderServiceButtons"));
+        home.services.scheduler().advance(Millis(4000));
+        QVERIFY(home.shown("orderServiceButtons"));
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
+    void noticesAndProgressOverlayDrawOnTheShell() {
+        Home home(false);
+        home.show();
+        sl<ToolsFlushbar>()->showError(QStringLiteral("Нет связи"));
+        QTRY_VERIFY(home.shown("flushbar"));
+        QCOMPARE(home.item("flushbarText")->property("text").toString(), QStringLiteral("Нет связи"));
+        QCOMPARE(home.item("flushbar")->property("color").value<QColor>(),
+                 AppSupport::color_flushbar_error);
+        home.screenshot(QStringLiteral("shell-notice"));
+        home.services.scheduler().advance(Millis(7000));
+        QTRY_VERIFY(!home.shown("flushbar"));
+
+        auto progress = sl<ToolsProgressIndicator>();
+        const QString first = progress->show(false);
+        progress->show(true);
+        QTRY_VERIFY(home.shown("progressDialog"));
+        home.screenshot(QStringLiteral("shell-progress"));
+        // The oldest request is not cancelable: the back action leaves the overlay up.
+        QTest::keyClick(home.window, Qt::Key_Escape);
+        home.pump(50);
+        QCOMPARE(progress->requests().size(), 2u);
+        awaitTask(progress->hide(first), &home.services.scheduler(), 5000, 10);
+        QVERIFY(home.shown("progressOverlay"));
+        // Now the oldest can be cancelled by the back action.
+        QTest::keyClick(home.window, Qt::Key_Escape);
+        home.pump(50);
+        QVERIFY(progress->requests().empty());
+        QTRY_VERIFY(!home.item("progressDialog"));
+
+        sl<ToolsNavigator>()->push(QStringLiteral("ScreenNowhere"));
+        QVERIFY(home.services.logContains(QStringLiteral("no screen named ScreenNowhere")));
+        QCOMPARE(Shell::instance()->routeNames(), QStringList{QStringLiteral("ScreenHome")});
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+};
+
+QTEST_MAIN(TestScreenHome)
+#include "test_screen_home.moc"
