@@ -144,6 +144,43 @@ double Design::lineHeight(const QString& basic, const QString& classic,
     return it == m_styles.end() ? 1.0 : it->height.value_or(1.0);
 }
 
+QString Design::keyOfField(const QString& field) {
+#define GS_FIELD_KEY(field, key, ...) {QStringLiteral(#field), QStringLiteral(key)},
+    static const QHash<QString, QString> basic{GS_BASIC_STYLES(GS_FIELD_KEY)
+                                                   GS_BASIC_COLORS(GS_FIELD_KEY)};
+    static const QHash<QString, QString> classic{GS_CLASSIC_STYLES(GS_FIELD_KEY)
+                                                     GS_CLASSIC_COLORS(GS_FIELD_KEY)};
+    static const QHash<QString, QString> modern{GS_MODERN_STYLES(GS_FIELD_KEY)
+                                                    GS_MODERN_COLORS(GS_FIELD_KEY)};
+#undef GS_FIELD_KEY
+    switch (DesignSwitch::presetInForce()) {
+        case DesignSwitch::Preset::classic:
+            return classic.value(field);
+        case DesignSwitch::Preset::modern:
+            return modern.value(field);
+        case DesignSwitch::Preset::basic:
+            break;
+    }
+    return basic.value(field);
+}
+
+QColor Design::fieldColor(const QString& basic, const QString& classic,
+                          const QString& modern) const {
+    const QString key = keyOfField(role(basic, classic, modern));
+    return color(key, key, key);
+}
+
+QFont Design::fieldFont(const QString& basic, const QString& classic, const QString& modern) const {
+    const QString key = keyOfField(role(basic, classic, modern));
+    return font(key, key, key);
+}
+
+double Design::fieldLineHeight(const QString& basic, const QString& classic,
+                               const QString& modern) const {
+    const QString key = keyOfField(role(basic, classic, modern));
+    return lineHeight(key, key, key);
+}
+
 QColor Design::configColor(const QString& key, const QColor& fallback) const {
     const auto c = DesignSwitch::design().designConfig().color(key.toStdString());
     return c ? toColor(*c) : fallback;

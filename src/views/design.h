@@ -56,6 +56,15 @@ public:
     // Line height of that style as a multiple of its size (1 when it sets none).
     Q_INVOKABLE double lineHeight(const QString& basic, const QString& classic,
                                   const QString& modern) const;
+    // The same three by record field name ("colorGeneralFF1E1E", "styleMedium20").
+    Q_INVOKABLE QColor fieldColor(const QString& basic, const QString& classic,
+                                  const QString& modern) const;
+    Q_INVOKABLE QFont fieldFont(const QString& basic, const QString& classic,
+                                const QString& modern) const;
+    Q_INVOKABLE double fieldLineHeight(const QString& basic, const QString& classic,
+                                       const QString& modern) const;
+    // JSON key of a record field of the preset in force; empty when the record has no such field.
+    static QString keyOfField(const QString& field);
     // A top-level colour of the design ("button_primary_text_color"), or the fallback.
     Q_INVOKABLE QColor configColor(const QString& key, const QColor& fallback) const;
     Q_INVOKABLE QString upper(const QString& text) const;

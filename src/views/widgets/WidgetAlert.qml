@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Window
+import GuestScreen as GS
+
+// The alert shown in a WidgetGeneralDialog (name "alert"): optional error label, title,
+// optional message and one or two buttons. The primary button closes the dialog with
+// `buttonTapResult`, then runs `buttonTapAction`; the second one closes it with no value.
+Item {
+    id: root
+    objectName: "WidgetAlert"
+
+    property string title
+    property string message
+    property string debugMessage
+    property bool isError: false
+    property string buttonText
+    property string secondaryButtonText
+    property var buttonTapResult
+    property var buttonTapAction: null
+
+    signal buttonTapped()
+
+    // Text wraps at the window's width, less the dialog's and the title's paddings.
+    readonly property real _maxTextWidth: Math.max(GS.Scale.f(300),
+                                                   (Window.width > 0 ? Window.width : 1024) - 60 - 64 - 40)
+    readonly property real _gap: GS.Scale.h(10)
+    readonly property bool _belowTitle: GS.Widgets.alertErrorBelowTitle
+    readonly property real _contentWidth: Math.max(
+        Math.min(titleText.implicitWidth, root._maxTextWidth) + 64,
+        root.isError ? errorText.implicitWidth : 0,
+        root.message !== "" ? GS.Scale.f(300) : 0,
+        primary.implicitWidth,
+        secondaryLoader.item ? secondaryLoader.item.implicitWidth : 0)
+
+    width: implicitWidth
+    height: implicitHeight
+    implicitWidth: root._contentWidth + 60
+    implicitHeight: column.height + 60
+
+    Component.onCompleted: GS.Widgets.logAlertCreated(root.title, root.message, root.debugMessage)
+
+    function _primaryTap() {
+        GS.Dialogs.close(root.buttonTapResult);
+        root.buttonTapped();
+        if (typeof root.buttonTapAction === "function")
+            root.buttonTapAction();
+    }
+
+    Rectangle {
+        // Same colour and corners as the dialog panel it sits in.
+        anchors.fill: parent
+        radius: 20
+        color: GS.Widgets.dialogPanelColor
+    }
+
+    Column {
+        id: column
+        x: 30
+        y: 30
+        width: root._contentWidth
+
+        Item {
+            id: header
+            width: parent.width
+            height: titleText.height + (root.isError ? root._gap + errorText.height : 0)
+
+            Text {
+                id: errorText
+                objectName: "WidgetAlert_error"
+                visible: root.isError
+                width: parent.width
+                y: root._belowTitle ? titleText.height + root._gap : 0
+                text: {
+                    GS.Texts.revision;
+                    return GS.Texts.text("alertError");
+                }
+                font: GS.Widgets.alertErrorFont
+                color: GS.Widgets.alertErrorColor
+                horizontalAlignment: GS.Widgets.alertErrorCentred ? Text.AlignHCenter : Text.AlignLeft
+            }
+
+            Text {
+                id: titleText
+                objectName: "WidgetAlert_title"
+                x: 32
+                width: parent.width - 64
+                y: root.isError && !root._belowTitle ? errorText.height + root._gap : 0
+                text: {
+                    GS.Texts.revision;
+                    return GS.Texts.upperText(root.title);
+                }
+                font: GS.Widgets.alertTitleFont
+                color: GS.Widgets.alertTitleColor
+                lineHeight: GS.Widgets.alertTitleLineHeight
+                lineHeightMode: Text.ProportionalHeight
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                maximumLineCount: 8
+                elide: Text.ElideRight
+            }
+        }
+
+        Item {
+            width: 1
+            height: 10
+            visible: root.message !== ""
+        }
+
+        Text {
+            objectName: "WidgetAlert_message"
+            visible: root.message !== ""
+            width: GS.Scale.f(300)
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: root.message
+            font: GS.Widgets.alertMessageFont
+            color: GS.Widgets.alertMessageColor
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+
+        Item {
+            width: 1
+            height: 30
+        }
+
+        WidgetAppButton {
+            id: primary
+            objectName: "WidgetAlert_button"
+            width: parent.width
+            height: GS.Scale.h(50)
+            text: {
+                GS.Texts.revision;
+                return root.buttonText !== "" ? root.buttonText : GS.Texts.text("alertAccept");
+            }
+            tapAction: root._primaryTap
+        }
+
+        Item {
+            width: 1
+            height: 10
+            visible: root.secondaryButtonText !== ""
+        }
+
+        Loader {
+            id: secondaryLoader
+            objectName: "WidgetAlert_secondaryButton"
+            width: parent.width
+            height: active ? GS.Scale.h(50) : 0
+            active: root.secondaryButtonText !== ""
+            sourceComponent: GS.Widgets.alertSecondaryOutlined ? outlined : filled
+        }
+    }
+
+    Component {
+        id: outlined
+
+        WidgetAppButtonSecondary {
+            text: root.secondaryButtonText
+            borderColor: GS.Widgets.alertOutlineColor
+            textColor: GS.Widgets.alertOutlineColor
+            tapAction: function () {
+                GS.Dialogs.close();
+            }
+        }
+    }
+
+    Component {
+        id: filled
+
+        WidgetAppButton {
+            text: root.secondaryButtonText
+            tapAction: function () {
+                GS.Dialogs.close();
+            }
+        }
+    }
+}

@@ -1,0 +1,40 @@
+#include "views/widgets/widget_alert_presenter.h"
+
+#include "app/app.h"
+#include "support/app/service_registry.h"
+#include "views/widgets/dialogs.h"
+
+void WidgetAlertPresenter::install() {
+    auto& r = ServiceRegistry::instance();
+    auto presenter = std::make_shared<WidgetAlertPresenter>();
+    if (r.isRegistered<AlertPresenter>()) r.unregister<AlertPresenter>();
+    r.registerSingleton<AlertPresenter>(presenter);
+    if (r.isRegistered<ErrorAlertPresenter>()) r.unregister<ErrorAlertPresenter>();
+    r.registerSingleton<ErrorAlertPresenter>(presenter);
+}
+
+bool WidgetAlertPresenter::hasContext() const {
+    return Dialogs::instance()->hasLayer();
+}
+
+QCoro::Task<void> WidgetAlertPresenter::show(AlertRequest request) {
+    AlertParams params;
+    params.title = request.title;
+    params.buttonText = request.buttonText;
+    params.isError = request.isError;
+    params.debugMessage = request.debugMessage;
+    params.onButtonTap = std::move(request.onButton);
+    co_await Dialogs::instance()->showAlert(std::move(params), request.barrierDismissible);
+}
+
+bool WidgetAlertPresenter::showErrorAlert(const QString& title, const QString& debugMessage) {
+    if (!hasContext()) return ErrorAlertPresenter::showErrorAlert(title, debugMessage);
+    AlertParams params;
+    params.title = title;
+    params.debugMessage = debugMessage;
+    params.isError = true;
+    App::runDetached([](AlertParams p) -> QCoro::Task<void> {
+        co_await Dialogs::instance()->showAlert(std::move(p));
+    }(std::move(params)));
+    return true;
+}
