@@ -90,6 +90,9 @@ ApplicationWindow {
             }
         }
 
+        // Modal dialogs over the screens; notices stay visible above them.
+        GS.DialogLayer {}
+
         // Notices of ToolsFlushbar: top centre, full width, tap to dismiss.
         Rectangle {
             id: flushbar
@@ -101,6 +104,7 @@ ApplicationWindow {
             color: GS.Shell.toastColor
             opacity: GS.Shell.toastVisible ? 1 : 0
             visible: opacity > 0
+            z: 1001
             Behavior on opacity { NumberAnimation { duration: 200 } }
 
             Text {
@@ -149,12 +153,7 @@ ApplicationWindow {
         active: opacity > 0
         opacity: GS.Shell.progressVisible ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 500 } }
-        sourceComponent: Rectangle {
-            objectName: "progressDialog"
-            color: Qt.rgba(0, 0, 0, 0.4)
-            // Swallows taps so nothing beneath reacts while a request runs.
-            MouseArea { anchors.fill: parent }
-        }
+        sourceComponent: GS.ProgressDialog {}
     }
 
     Shortcut {

@@ -57,13 +57,27 @@ inline void saveScreenshot(QQuickWindow* window, const QString& name) {
     QVERIFY2(image.save(dir + u'/' + name + QStringLiteral(".png")), qPrintable(name));
 }
 
-// The first item below `root` with that objectName, or null.
+// The first object below `root` with that objectName, or null. Walks the visual tree as well
+// as the object tree: items created at run time (dialogs, delegates) may have no QObject parent.
 template <class T = QQuickItem>
 T* findNamed(QObject* root, const QString& name) {
     if (!root) return nullptr;
-    if (root->objectName() == name) return qobject_cast<T*>(root);
+    if (root->objectName() == name) {
+        if (auto* found = qobject_cast<T*>(root)) return found;
+    }
     if (auto* window = qobject_cast<QQuickWindow*>(root)) {
         if (auto* found = findNamed<T>(window->contentItem(), name)) return found;
     }
-    return root->findChild<T*>(name);
+    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+        for (QQuickItem* child : item->childItems()) {
+            if (auto* found = findNamed<T>(child, name)) return found;
+        }
+    }
+    for (QObject* child : root->children()) {
+        if (qobject_cast<QQuickItem*>(child) && qobject_cast<QQuickItem*>(root) &&
+            qobject_cast<QQuickItem*>(child)->parentItem() == root)
+            continue;  // already walked as a visual child
+        if (auto* found = findNamed<T>(child, name)) return found;
+    }
+    return nullptr;
 }

@@ -36,11 +36,13 @@ Item {
                 onDoubleTapped: homeState.onDoubleTap()
             }
 
-            Rectangle {
+            GS.WidgetAppScaffold {
                 id: scaffold
-                objectName: "HomeScreen_ScaffoldKey"
+                key: "HomeScreen_ScaffoldKey"
                 anchors.fill: parent
+                styleSystemBars: true
                 color: GS.Design.revision, GS.Design.color("plain_1", "basic_3", "general")
+                statusColor: GS.Design.revision, GS.Design.color("plain_1", "plain_1", "general")
 
                 Row {
                     anchors.fill: parent
@@ -101,15 +103,16 @@ Item {
         }
     }
 
-    // Not paired yet: the pairing dialog stays until pairing succeeds.
-    Loader {
-        objectName: "homePairingLoader"
-        anchors.fill: parent
-        active: homeState.pairingNeeded
-        sourceComponent: Rectangle {
-            color: Qt.rgba(0, 0, 0, 0.4)
-            MouseArea { anchors.fill: parent }
-            GS.DialogConnect { anchors.centerIn: parent }
+    // Not paired yet: the pairing dialog cannot be dismissed; pairing closes it.
+    Component {
+        id: connectDialog
+        GS.DialogConnect {}
+    }
+    Connections {
+        target: homeState
+        function onPairingNeededChanged() {
+            if (homeState.pairingNeeded && GS.Dialogs.openNames.indexOf("DialogConnect") < 0)
+                GS.Dialogs.open("DialogConnect", connectDialog, {}, false);
         }
     }
 }

@@ -176,7 +176,6 @@ QString ScreenHomeState::onDebugTap() const {
 }
 
 void ScreenHomeState::checkConfig() {
-    setPairingNeeded(false);
     App::runDetached(sl<LinkSequence>()->checkConfig());
 }
 

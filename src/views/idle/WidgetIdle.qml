@@ -15,10 +15,9 @@ Item {
         onAnimateRequested: page => pager.animateTo(page)
     }
 
-    // Stands in for the designed page scaffold.
-    Rectangle {
+    GS.WidgetAppScaffold {
         id: scaffold
-        objectName: "HomeScreen_ScaffoldKey"
+        key: "HomeScreen_ScaffoldKey"
         anchors.fill: parent
         visible: idle.count > 0
         color: GS.Design.revision, GS.Design.color("plain_1", "basic_3", "general")

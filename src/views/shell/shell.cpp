@@ -10,6 +10,8 @@
 #include "support/tools/tools_navigator.h"
 #include "support/tools/tools_progress_indicator.h"
 #include "views/shell/screenshot_recorder.h"
+#include "views/widgets/dialogs.h"
+#include "views/widgets/widget_alert_presenter.h"
 
 namespace {
 // The shell lives as long as the process, so the adapters may keep a plain pointer.
@@ -94,6 +96,7 @@ void Shell::attach(QQuickWindow* window) {
     m_routes.clear();
     replace<ToolsFlushbar>(std::make_shared<ShellFlushbar>(this));
     replace<ToolsNavigator>(std::make_shared<ShellNavigator>(this));
+    WidgetAlertPresenter::install();
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<ToolsProgressIndicator>())
         r.get<ToolsProgressIndicator>()->setHost(progressHost(this));
@@ -155,5 +158,6 @@ void Shell::backAction() {
         r.get<ToolsProgressIndicator>()->onBackAction();
         return;
     }
+    if (Dialogs::instance()->backAction()) return;
     if (r.isRegistered<ToolsNavigator>()) r.get<ToolsNavigator>()->pop({});
 }

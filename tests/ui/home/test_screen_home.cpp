@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
+#include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_device.h"
 #include "app/services/service_payloads.h"
@@ -23,6 +24,7 @@
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
 #include "views/shell/shell.h"
+#include "views/widgets/dialogs.h"
 
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
 
@@ -45,6 +47,9 @@ struct Home {
                                                    amqp.factory());
         });
         awaitTask(setupDI());
+        r.unregister<BaseCacheManager>();
+        r.registerLazySingleton<BaseCacheManager>(
+            [dir = services.dir()] { return std::make_shared<BaseCacheManager>(dir + "/images"); });
         awaitTask(sl<ToolsStorage>()->init());
         sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
             BuildConfig::fromJson(ordered_json::parse("{}")));
@@ -68,6 +73,7 @@ struct Home {
 
     void show() {
         engine = std::make_unique<QQmlApplicationEngine>();
+        sl<BaseCacheManager>()->installOn(engine.get());
         engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
         QVERIFY(!engine->rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
@@ -95,8 +101,8 @@ struct Home {
         }
     }
     // JSON written with single quotes, to keep the test readable.
-    void setContext(const char* json) {
-        const std::string text = QString::fromUtf8(json).replace(u'\'', u'"').toStdString();
+    void setContext(const QString& json) {
+        const std::string text = QString(json).replace(u'\'', u'"').toStdString();
         sl<ServiceAppContext>()->setContext(AppContext::fromJson(ordered_json::parse(text)));
         QCoreApplication::processEvents();
     }
@@ -119,6 +125,10 @@ private Q_SLOTS:
         Home home(false);
         home.show();
         QTRY_VERIFY(home.shown("DialogConnect"));
+        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("DialogConnect")});
+        QVERIFY(!home.shown("WidgetGeneralDialog_Close"));
+        QTest::keyClick(home.window, Qt::Key_Escape);
+        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("DialogConnect")});
         QVERIFY(home.shown("homeWorkingLayout"));
         QVERIFY(home.shown("WidgetAnonym"));
         QVERIFY(!home.item("WidgetPromoBar"));
@@ -141,6 +151,35 @@ private Q_SLOTS:
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
     }
 
+    void failedTokenOffersARetryThatRunsTheWholeSequence() {
+        Home home;
+        home.stub.fault(QStringLiteral("openid-connect/token"), QStringLiteral("status"), 500, 0,
+                        1);
+        home.show();
+        QTRY_VERIFY_WITH_TIMEOUT((home.pump(50), home.shown("WidgetAlert_button")), 15000);
+        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("alert")});
+        QVERIFY(home.services.logContains(QStringLiteral("Failed get new token")));
+        QCOMPARE(home.item("WidgetAlert_title")->property("text").toString(),
+                 QStringLiteral("ЧТО-ТО ПОШЛО НЕ ТАК"));
+        QVERIFY(home.shown("WidgetAlert_error"));
+        // Non-cancelable: no close icon, the back action leaves it.
+        QVERIFY(!home.shown("WidgetGeneralDialog_Close"));
+        QTest::keyClick(home.window, Qt::Key_Escape);
+        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("alert")});
+        QVERIFY(!sl<ServiceTerminals>()->subscribedAt());
+        home.screenshot(QStringLiteral("home-retry-alert"));
+
+        QQuickItem* button = home.item("WidgetAlert_button");
+        QTest::mouseClick(
+            home.window, Qt::LeftButton, {},
+            button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT((home.pump(50), sl<ServiceTerminals>()->subscribedAt()), 15000);
+        QTRY_COMPARE(Dialogs::instance()->openNames(), QStringList());
+        // The refused attempt and the retry, nothing more.
+        QCOMPARE(home.stub.logins(), 2);
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
     void layoutFollowsTheContext_data() {
         QTest::addColumn<QString>("preset");
         QTest::newRow("basic") << QStringLiteral("basic");
@@ -150,15 +189,18 @@ private Q_SLOTS:
     void layoutFollowsTheContext() {
         QFETCH(QString, preset);
         Home home(false, preset);
+        const QString picture = home.stub.baseUrl() + QStringLiteral("/images/promo-1.svg");
+        const QString idleContext =
+            QStringLiteral("{'orderOpened': false, 'greetingPromoImages': ['%1']}").arg(picture);
         home.show();
         QVERIFY(home.shown("homeWorkingLayout"));
         home.screenshot(QStringLiteral("home-empty-") + preset);
 
-        home.setContext(
-            "{'orderOpened': false,"
-            "            'greetingPromoImages': ['http://127.0.0.1:9/a.png']}");
-        QTRY_VERIFY(home.item("WidgetIdle"));
+        home.setContext(idleContext);
+        QTRY_VERIFY(home.shown("WidgetIdle_image"));
         QTRY_VERIFY(!home.item("homeWorkingLayout"));
+        QTRY_COMPARE(home.item("WidgetIdle_image")->property("status").toInt(), 1);  // Ready
+        home.screenshot(QStringLiteral("home-idle-") + preset);
 
         home.setContext(kOrder);
         QTRY_VERIFY(home.shown("homeWorkingLayout"));
@@ -187,10 +229,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!home.item("DialogPayment"));
 
         // No picture left to show: the working layout, not an empty carousel.
-        sl<ServiceAppContext>()->failedImageUrls << QStringLiteral("http://127.0.0.1:9/a.png");
-        home.setContext(
-            "{'orderOpened': false,"
-            "            'greetingPromoImages': ['http://127.0.0.1:9/a.png']}");
+        sl<ServiceAppContext>()->failedImageUrls << picture;
+        home.setContext(idleContext);
         QTRY_VERIFY(home.shown("homeWorkingLayout"));
         QTRY_VERIFY(!home.item("WidgetIdle"));
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
@@ -199,11 +239,14 @@ private Q_SLOTS:
     void guestPanelAndPromoBarFollowTheOrder() {
         Home home(false);
         home.show();
+        const QString promo = home.stub.baseUrl() + QStringLiteral("/images/promo-2.svg");
         home.setContext(
-            "{'orderOpened': true, 'order': {'id': 'o', 'status': 'New',"
-            "            'orderItems': [], 'client': {'name': 'Анна', 'surname': 'Петрова'},"
-            "            'loyalty': {'promotions': [{'name': '2+1', 'imageUrl': "
-            "'http://127.0.0.1:9/p.png'}]}}}");
+            QStringLiteral(
+                "{'orderOpened': true, 'order': {'id': 'o', 'status': 'New',"
+                "            'orderItems': [], 'client': {'name': 'Анна', 'surname': 'Петрова'},"
+                "            'loyalty': {'promotions': [{'name': '2+1', 'imageUrl': "
+                "'%1'}]}}}")
+                .arg(promo));
         QTRY_VERIFY(home.shown("WidgetClient"));
         QTRY_VERIFY(!home.item("WidgetAnonym"));
         QVERIFY(home.item("WidgetPromoBar"));
@@ -211,11 +254,13 @@ private Q_SLOTS:
                  QStringLiteral("Анна Петрова"));
 
         // Only a failed promotion picture: no bar.
-        sl<ServiceAppContext>()->failedImageUrls << QStringLiteral("http://127.0.0.1:9/p.png");
+        sl<ServiceAppContext>()->failedImageUrls << promo;
         home.setContext(
-            "{'orderOpened': true, 'order': {'id': 'o', 'status': 'New',"
-            "            'orderItems': [], 'loyalty': {'promotions': [{'name': '2+1',"
-            "            'imageUrl': 'http://127.0.0.1:9/p.png'}]}}}");
+            QStringLiteral(
+                "{'orderOpened': true, 'order': {'id': 'o', 'status': 'New',"
+                "            'orderItems': [], 'loyalty': {'promotions': [{'name': '2+1',"
+                "            'imageUrl': '%1'}]}}}")
+                .arg(promo));
         QTRY_VERIFY(home.shown("WidgetAnonym"));
         QTRY_VERIFY(!home.item("WidgetPromoBar"));
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
@@ -243,7 +288,7 @@ private Q_SLOTS:
         Home home;
         home.show();
         QTRY_VERIFY_WITH_TIMEOUT((home.pump(50), sl<ServiceTerminals>()->subscribedAt()), 15000);
-        QTRY_VERIFY(!home.item("progressDialog"));
+        QTRY_VERIFY(!home.item("ProgressDialog"));
         home.setContext(kOrder);
         QTRY_VERIFY(home.shown("homeWorkingLayout"));
         QVERIFY(!home.shown("orderServiceButtons"));
@@ -287,7 +332,7 @@ private Q_SLOTS:
         auto progress = sl<ToolsProgressIndicator>();
         const QString first = progress->show(false);
         progress->show(true);
-        QTRY_VERIFY(home.shown("progressDialog"));
+        QTRY_VERIFY(home.shown("ProgressDialog"));
         home.screenshot(QStringLiteral("shell-progress"));
         // The oldest request is not cancelable: the back action leaves the overlay up.
         QTest::keyClick(home.window, Qt::Key_Escape);
@@ -299,7 +344,7 @@ private Q_SLOTS:
         QTest::keyClick(home.window, Qt::Key_Escape);
         home.pump(50);
         QVERIFY(progress->requests().empty());
-        QTRY_VERIFY(!home.item("progressDialog"));
+        QTRY_VERIFY(!home.item("ProgressDialog"));
 
         sl<ToolsNavigator>()->push(QStringLiteral("ScreenNowhere"));
         QVERIFY(home.services.logContains(QStringLiteral("no screen named ScreenNowhere")));
