@@ -13,7 +13,7 @@ Item {
         width: parent.width
         text: parent.clientName
         wrapMode: Text.Wrap
-        color: GS.Design.revision, GS.Design.color("plain_1", "basic_3", "plain_1")
+        color: GS.Design.revision, GS.Design.color("basic_3", "basic_3", "basic_3")
         font: GS.Design.revision, GS.Scale.factorF, GS.Design.font("name", "name", "name")
     }
 }
