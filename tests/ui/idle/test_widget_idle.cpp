@@ -11,9 +11,9 @@
 
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
-#include "support/errors/app_error.h"
 #include "branding_fixture.h"
 #include "qml_test_support.h"
+#include "support/errors/app_error.h"
 #include "views/idle/widget_idle_state.h"
 
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
