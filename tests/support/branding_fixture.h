@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QtTest>
 
@@ -14,6 +17,19 @@
 #include "support/tools/tools_event_bus.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
+
+// A file with those bytes, its folders created.
+inline void writeTestFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A build configuration whose design configuration is `config` (JSON text).
+inline std::string generalConfig(const QString& config) {
+    return "{\"general_config\": {\"config\": " + config.toStdString() + "}}";
+}
 
 class FakeConfig : public Config {
 public:

@@ -28,13 +28,6 @@ QByteArray endpointAnswer(bool withBrands) {
     }
     return QByteArray::fromStdString(j.dump());
 }
-
-void write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 }  // namespace
 
 class TestBrandingStartup : public QObject {
@@ -204,10 +197,10 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QTemporaryDir root;
         for (const QString& asset : PackagedAssets::list()) {
-            write(root.filePath(asset), PackagedAssets::load(asset));
+            writeTestFile(root.filePath(asset), PackagedAssets::load(asset));
         }
         QFile::remove(root.filePath(file));
-        if (!content.isEmpty()) write(root.filePath(file), content);
+        if (!content.isEmpty()) writeTestFile(root.filePath(file), content);
         PackagedAssets::setRoot(root.path());
 
         BrandingServices s;

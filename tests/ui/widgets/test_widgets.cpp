@@ -14,10 +14,6 @@
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
 
 namespace {
-std::string generalConfig(const QString& config) {
-    return "{\"general_config\": {\"config\": " + config.toStdString() + "}}";
-}
-
 // A window with the given items over which the shell's dialog layer lies.
 class Harness {
 public:

@@ -16,13 +16,6 @@ void copyFont(const QString& to) {
     QVERIFY(QFile::copy(systemFont, to));
 }
 
-void write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // QCoro's waitFor does not come back from a task that fails before it suspends.
 QCoro::Task<bool> fails(QCoro::Task<void> task) {
     try {
@@ -104,8 +97,8 @@ private Q_SLOTS:
 
     void manifestPackagedAndLocal() {
         QTemporaryDir assets, documents;
-        write(assets.path() + QStringLiteral("/assets/FontManifest.json"),
-              "[{\"family\": \"Helsa Display\"}, {\"family\": \"Skipped\"}]");
+        writeTestFile(assets.path() + QStringLiteral("/assets/FontManifest.json"),
+                      "[{\"family\": \"Helsa Display\"}, {\"family\": \"Skipped\"}]");
         copyFont(assets.path() + QStringLiteral("/assets/fonts/Packaged-Regular.ttf"));
         copyFont(documents.path() + QStringLiteral("/Packaged.ttf"));
         copyFont(documents.path() + QStringLiteral("/LocalOnly.ttf"));
@@ -132,7 +125,7 @@ private Q_SLOTS:
 
     void prefixMatchesALongerPackagedFamily() {
         QTemporaryDir assets, documents;
-        write(assets.path() + QStringLiteral("/assets/FontManifest.json"), "[]");
+        writeTestFile(assets.path() + QStringLiteral("/assets/FontManifest.json"), "[]");
         copyFont(assets.path() + QStringLiteral("/assets/fonts/Helsa Display.ttf"));
         PackagedAssets::setRoot(assets.path());
         BrandingServices s;

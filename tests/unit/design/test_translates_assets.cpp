@@ -4,15 +4,6 @@
 #include "branding_fixture.h"
 #include "support/utils/packaged_assets.h"
 
-namespace {
-void write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-}  // namespace
-
 class TestTranslatesAssets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -160,8 +151,8 @@ private Q_SLOTS:
 
     void translateInitFromPackagedFile() {
         QTemporaryDir dir;
-        write(dir.path() + QStringLiteral("/assets/translate.txt"),
-              "Ключ\tru\norderTitle\tЧек\norderTitle\tСчёт\n");
+        writeTestFile(dir.path() + QStringLiteral("/assets/translate.txt"),
+                      "Ключ\tru\norderTitle\tЧек\norderTitle\tСчёт\n");
         PackagedAssets::setRoot(dir.path());
         BrandingServices s;
         QCoro::waitFor(sl<Translate>()->init());
@@ -181,11 +172,12 @@ private Q_SLOTS:
 
     void assetExists() {
         QTemporaryDir dir;
-        write(dir.path() + QStringLiteral("/assets/build_assets.json"),
-              "{\"stub\": \"assets/images/stub.svg\", \"gone\": \"assets/images/gone.svg\"}");
-        write(dir.path() + QStringLiteral("/assets/images/stub.svg"), "<svg/>");
-        write(dir.path() + QStringLiteral("/assets/images/pre.svg"), "<svg/>");
-        write(dir.path() + QStringLiteral("/assets/FontManifest.json"), "[]");
+        writeTestFile(
+            dir.path() + QStringLiteral("/assets/build_assets.json"),
+            "{\"stub\": \"assets/images/stub.svg\", \"gone\": \"assets/images/gone.svg\"}");
+        writeTestFile(dir.path() + QStringLiteral("/assets/images/stub.svg"), "<svg/>");
+        writeTestFile(dir.path() + QStringLiteral("/assets/images/pre.svg"), "<svg/>");
+        writeTestFile(dir.path() + QStringLiteral("/assets/FontManifest.json"), "[]");
         PackagedAssets::setRoot(dir.path());
         BrandingServices s;
         s.install(
@@ -207,9 +199,9 @@ private Q_SLOTS:
 
     void brokenAssetListIsLoggedAndStartGoesOn() {
         QTemporaryDir dir;
-        write(dir.path() + QStringLiteral("/assets/build_assets.json"),
-              "[\"not\", \"an\", \"object\"]");
-        write(dir.path() + QStringLiteral("/assets/FontManifest.json"), "[]");
+        writeTestFile(dir.path() + QStringLiteral("/assets/build_assets.json"),
+                      "[\"not\", \"an\", \"object\"]");
+        writeTestFile(dir.path() + QStringLiteral("/assets/FontManifest.json"), "[]");
         PackagedAssets::setRoot(dir.path());
         BrandingServices s;
         s.install("{}");

@@ -4,19 +4,6 @@
 #include "branding_fixture.h"
 #include "support/utils/packaged_assets.h"
 
-namespace {
-std::string generalConfig(const QString& config) {
-    return "{\"general_config\": {\"config\": " + config.toStdString() + "}}";
-}
-
-void write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-}  // namespace
-
 class TestDesignedRules : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -137,10 +124,10 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, path);
         QTemporaryDir dir;
-        write(dir.path() + QStringLiteral("/assets/build_assets.json"), "{}");
-        write(dir.path() + QStringLiteral("/assets/FontManifest.json"), "[]");
-        write(dir.path() + QStringLiteral("/assets/images/spinner.PNG"), "png");
-        write(dir.path() + QStringLiteral("/assets/images/loader.svg"), "<svg/>");
+        writeTestFile(dir.path() + QStringLiteral("/assets/build_assets.json"), "{}");
+        writeTestFile(dir.path() + QStringLiteral("/assets/FontManifest.json"), "[]");
+        writeTestFile(dir.path() + QStringLiteral("/assets/images/spinner.PNG"), "png");
+        writeTestFile(dir.path() + QStringLiteral("/assets/images/loader.svg"), "<svg/>");
         PackagedAssets::setRoot(dir.path());
         BrandingServices s;
         const QString config = file.isEmpty()
