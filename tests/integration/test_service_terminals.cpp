@@ -11,8 +11,7 @@
 #include "app/services/service_rabbit.h"
 #include "app/services/service_rabbit_link.h"
 #include "app/services/service_terminals.h"
-#include "backend_stub.h"
-#include "fake_amqp_client.h"
+#include "stub_app.h"
 #include "support/libs/rest/request_exception.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
@@ -38,43 +37,19 @@ public:
     std::vector<AlertRequest> shown;
 };
 
-// The whole registry as the display builds it, pointed at a private stub; the broker is scripted.
-struct Link {
-    TestServices services;
-    BackendStub stub;
-    FakeAmqpClientFactory amqp;
+struct Link : StubApp {
     std::shared_ptr<RecordingAlerts> alerts = std::make_shared<RecordingAlerts>();
-    std::shared_ptr<TestConfig> config = TestConfig::forStub(stub);
 
     Link() {
-        auto& r = ServiceRegistry::instance();
         config->values.insert(QStringLiteral("device/default_settings_pin"),
                               QStringLiteral("2580"));
-        r.registerSingleton<Config>(config);
-        r.registerSingleton<AlertPresenter>(alerts);
-        r.registerLazySingleton<ServiceRabbit>([this] {
-            return std::make_shared<ServiceRabbit>(std::make_shared<ServiceRabbitLinkRegistry>(),
-                                                   amqp.factory());
-        });
-        awaitTask(setupDI());
-        awaitTask(sl<ToolsStorage>()->init());
-        sl<ServiceDevice>()->init();
-        sl<ServicePayloads>()->init();
-        sl<ServiceTerminals>()->init();
+        replace<AlertPresenter>(alerts);
     }
 
     // Real HTTP on the real loop while the fake clock runs ten times faster than the real one.
     template <class T>
     T drive(QCoro::Task<T> task) {
         return awaitTask(std::move(task), &services.scheduler(), 20000, 10);
-    }
-
-    void pair() {
-        RootPayload root;
-        root.secondsLeft = 1;
-        root.payload.connection.terminalId = QStringLiteral("pos-terminal-1");
-        root.payload.connection.componentName = QStringLiteral("iiko-plugin");
-        sl<ServicePayloads>()->setData(root);
     }
 
     int taskRequests() {

@@ -10,14 +10,9 @@
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
-#include "app/services/service_device.h"
-#include "app/services/service_payloads.h"
-#include "app/services/service_rabbit.h"
-#include "app/services/service_rabbit_link.h"
 #include "app/services/service_terminals.h"
-#include "backend_stub.h"
-#include "fake_amqp_client.h"
 #include "qml_test_support.h"
+#include "stub_app.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_navigator.h"
 #include "support/tools/tools_progress_indicator.h"
@@ -29,41 +24,18 @@
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
 
 namespace {
-// The registry as the display builds it, against a private stub; the broker is scripted.
-struct Home {
+// The display's registry against a private stub, with the real QML on top.
+struct Home : StubApp {
     QmlWarnings warnings;
-    TestServices services;
-    BackendStub stub;
-    FakeAmqpClientFactory amqp;
-    std::shared_ptr<TestConfig> config = TestConfig::forStub(stub);
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow* window = nullptr;
 
     explicit Home(bool paired = true, const QString& preset = QStringLiteral("basic")) {
-        auto& r = ServiceRegistry::instance();
-        r.registerSingleton<Config>(config);
-        r.registerLazySingleton<ServiceRabbit>([this] {
-            return std::make_shared<ServiceRabbit>(std::make_shared<ServiceRabbitLinkRegistry>(),
-                                                   amqp.factory());
-        });
-        awaitTask(setupDI());
-        r.unregister<BaseCacheManager>();
-        r.registerLazySingleton<BaseCacheManager>(
-            [dir = services.dir()] { return std::make_shared<BaseCacheManager>(dir + "/images"); });
-        awaitTask(sl<ToolsStorage>()->init());
+        replace<BaseCacheManager>(std::make_shared<BaseCacheManager>(services.dir() + "/images"));
         sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
             BuildConfig::fromJson(ordered_json::parse("{}")));
         sl<ServiceOrvaneDesign>()->setDesignConfigType(preset);
-        sl<ServiceDevice>()->init();
-        sl<ServicePayloads>()->init();
-        sl<ServiceTerminals>()->init();
-        if (paired) {
-            RootPayload root;
-            root.secondsLeft = 1;
-            root.payload.connection.terminalId = QStringLiteral("pos-terminal-1");
-            root.payload.connection.componentName = QStringLiteral("iiko-plugin");
-            sl<ServicePayloads>()->setData(root);
-        }
+        if (paired) pair();
     }
 
     ~Home() {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/app.h"
+#include "app/models/payload.h"
+#include "app/services/service_device.h"
+#include "app/services/service_payloads.h"
+#include "app/services/service_rabbit.h"
+#include "app/services/service_rabbit_link.h"
+#include "app/services/service_terminals.h"
+#include "backend_stub.h"
+#include "fake_amqp_client.h"
+#include "support/tools/tools_storage.h"
+#include "test_support.h"
+
+// The whole registry as the display builds it, pointed at a private stub; the broker is scripted.
+struct StubApp {
+    TestServices services;
+    BackendStub stub;
+    FakeAmqpClientFactory amqp;
+    std::shared_ptr<TestConfig> config = TestConfig::forStub(stub);
+
+    StubApp() {
+        auto& r = ServiceRegistry::instance();
+        r.registerSingleton<Config>(config);
+        r.registerLazySingleton<ServiceRabbit>([this] {
+            return std::make_shared<ServiceRabbit>(std::make_shared<ServiceRabbitLinkRegistry>(),
+                                                   amqp.factory());
+        });
+        awaitTask(setupDI());
+        awaitTask(sl<ToolsStorage>()->init());
+        sl<ServiceDevice>()->init();
+        sl<ServicePayloads>()->init();
+        sl<ServiceTerminals>()->init();
+    }
+
+    // Swaps a registration the application made for the test's own.
+    template <class T>
+    void replace(std::shared_ptr<T> instance) {
+        auto& r = ServiceRegistry::instance();
+        r.unregister<T>();
+        r.registerSingleton<T>(std::move(instance));
+    }
+
+    void pair() {
+        RootPayload root;
+        root.secondsLeft = 1;
+        root.payload.connection.terminalId = QStringLiteral("pos-terminal-1");
+        root.payload.connection.componentName = QStringLiteral("iiko-plugin");
+        sl<ServicePayloads>()->setData(root);
+    }
+};
