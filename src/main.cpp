@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "configs/config_product.h"
+#include "support/utils/run_detached.h"
 
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
 
@@ -12,6 +13,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("guest-screen"));
     QStringList args = QGuiApplication::arguments();
     args.removeFirst();
-    App::runDetached(App::start(std::make_shared<ConfigProduct>(), args));
-    return QGuiApplication::exec();
+    runDetached(App::start(std::make_shared<ConfigProduct>(), args));
+    const int code = QGuiApplication::exec();
+    App::shutdown();
+    return code;
 }

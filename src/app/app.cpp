@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
@@ -26,27 +27,6 @@
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_storage.h"
 #include "support/utils/scheduler.h"
-
-namespace {
-QCoro::Task<void> guarded(QCoro::Task<void> task) {
-    std::exception_ptr failure;
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) co_return;
-    const ErrorValue error = ErrorValue::fromException(failure);
-    logE(QStringLiteral("Unhandled error: ") + error.text + QStringLiteral("\n"));
-    auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<ErrorReportingClient>())
-        r.get<ErrorReportingClient>()->captureException(error);
-}
-}  // namespace
-
-void App::runDetached(QCoro::Task<void> task) {
-    guarded(std::move(task));
-}
 
 void App::installErrorHooks() {
     installQtMessageRouting();
@@ -158,8 +138,17 @@ std::optional<PayloadData> App::tryParsePayloadData(const QStringList& args) {
     return std::nullopt;
 }
 
+namespace {
+QPointer<QQmlApplicationEngine> rootEngine;
+}  // namespace
+
+void App::shutdown() {
+    delete rootEngine.data();
+    ServiceRegistry::instance().reset();
+}
+
 QQmlApplicationEngine* App::engine() {
-    static QQmlApplicationEngine* instance = nullptr;
+    QPointer<QQmlApplicationEngine>& instance = rootEngine;
     if (!instance) {
         instance = new QQmlApplicationEngine(QCoreApplication::instance());
         // Every network picture the screens show goes through the download cache.

@@ -23,11 +23,12 @@ public:
     // What tryParsePayloadData found at this start.
     static inline std::optional<PayloadData> startPayloadData;
 
-    // Runs a coroutine nobody awaits; what escapes it is logged, never lost and never fatal.
-    static void runDetached(QCoro::Task<void> task);
     static void installErrorHooks();
     static QQmlApplicationEngine* engine();
     static void showRootView();
+    // After the event loop, before the application object goes: the views first, then every
+    // service in the reverse order of its creation, while Qt is still whole.
+    static void shutdown();
 };
 
 // The application registrations.

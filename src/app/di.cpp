@@ -19,6 +19,7 @@
 #include "app/services/service_rabbit.h"
 #include "app/services/service_rabbit_link.h"
 #include "app/services/service_terminals.h"
+#include "app/tools/tools_mapper.h"
 #include "app/tools/tools_mapper_decimal.h"
 #include "configs/config.h"
 #include "support/app/service_registry.h"
@@ -34,6 +35,10 @@ QCoro::Task<void> setupDI() {
         extraOutputs.push_back(std::make_shared<StdoutLogOutput>());
     }
     co_await setupSupportDI(std::move(extraOutputs));
+    // The real-number formatter lives with the application's tools, so it is wired here.
+    auto& reg = ServiceRegistry::instance();
+    if (!reg.isRegistered<ToolsMapper>())
+        reg.registerLazySingleton<ToolsMapper>([] { return std::make_shared<ToolsMapper>(); });
     // Application services, all lazy, in their start-up order.
     auto& r = ServiceRegistry::instance();
     r.registerLazySingleton<Translate>([] { return std::make_shared<Translate>(); });

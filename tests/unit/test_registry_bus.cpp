@@ -100,15 +100,6 @@ private Q_SLOTS:
         bus.post(EventOther{});
         QCOMPARE(seen, (QStringList{"second", "late"}));
     }
-
-    void busExceptionEndsDelivery() {
-        ToolsEventBus bus;
-        int after = 0;
-        bus.subscribe<EventOther>([](const EventOther&) { throw std::runtime_error("boom"); });
-        bus.subscribe<EventOther>([&](const EventOther&) { ++after; });
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, bus.post(EventOther{}));
-        QCOMPARE(after, 0);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestRegistryBus)

@@ -13,6 +13,7 @@
 
 #include "support/errors/app_error.h"
 #include "support/libs/logger/logger.h"
+#include "support/utils/run_detached.h"
 
 namespace {
 constexpr int transferTimeoutMs = 30000;
@@ -64,11 +65,11 @@ protected:
         QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, outgoingData);
         const QString address = original.url().toString();
         QObject::connect(reply, &QNetworkReply::finished, reply,
-                         [reply, errors = m_errors, address] {
+                         guarded("BaseCacheManager.finished", [reply, errors = m_errors, address] {
                              errors->record(address, reply->error() == QNetworkReply::NoError
                                                          ? QString()
                                                          : reply->errorString());
-                         });
+                         }));
         return reply;
     }
 
@@ -139,13 +140,14 @@ void BaseCacheManager::precacheImages(const QStringList& addresses) {
     for (const QString& address : addresses) {
         if (!isWebAddress(address)) continue;
         QNetworkReply* reply = manager()->get(QNetworkRequest(QUrl(address)));
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, address] {
-            if (reply->error() != QNetworkReply::NoError) {
-                logD(QStringLiteral("precache failed url[") + address + QStringLiteral("] ") +
-                     reply->errorString());
-            }
-            reply->deleteLater();
-        });
+        QObject::connect(reply, &QNetworkReply::finished, reply,
+                         guarded("BaseCacheManager.precache", [reply, address] {
+                             if (reply->error() != QNetworkReply::NoError) {
+                                 logD(QStringLiteral("precache failed url[") + address +
+                                      QStringLiteral("] ") + reply->errorString());
+                             }
+                             reply->deleteLater();
+                         }));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "app/services/link_sequence.h"
 
-#include "app/app.h"
 #include "app/libs/orvane_core/translate/app_translates.h"
 #include "app/services/alert_presenter.h"
 #include "app/services/service_auth.h"
@@ -10,6 +9,7 @@
 #include "support/libs/logger/logger.h"
 #include "support/libs/reporting/error_reporting_client.h"
 #include "support/libs/rest/request_exception.h"
+#include "support/utils/run_detached.h"
 
 QCoro::Task<void> LinkSequence::checkConfig() {
     m_retry.cancel();
@@ -48,7 +48,7 @@ QCoro::Task<void> LinkSequence::fail(QString logText, std::exception_ptr error) 
     if (screenGone()) co_return;
     std::weak_ptr<bool> alive = m_alive;
     auto rerun = [this, alive] {
-        if (alive.lock()) App::runDetached(checkConfig());
+        if (alive.lock()) runDetached(checkConfig());
     };
     auto presenter = r.isRegistered<AlertPresenter>() ? r.get<AlertPresenter>() : nullptr;
     if (presenter && presenter->hasContext()) {

@@ -1,6 +1,5 @@
 #include "app/services/service_assets.h"
 
-#include "app/app.h"
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/tools/fonts_loader.h"
 #include "support/app/service_registry.h"
@@ -9,6 +8,7 @@
 #include "support/libs/rest/request_exception.h"
 #include "support/tools/tools_event_bus.h"
 #include "support/utils/packaged_assets.h"
+#include "support/utils/run_detached.h"
 
 QCoro::Task<void> ServiceAssets::init() {
     if (isInit) {
@@ -55,7 +55,7 @@ QCoro::Task<void> ServiceAssets::init() {
     const QString fileName = preloader.mid(preloader.lastIndexOf(u'/') + 1);
     if (!fileName.isEmpty()) _loadAsset(QStringLiteral("assets/images/") + fileName);
 
-    App::runDetached(FontsLoader::loadFonts(*buildConfig));
+    runDetached(FontsLoader::loadFonts(*buildConfig));
 }
 
 std::optional<QByteArray> ServiceAssets::_loadAsset(const QString& path) {

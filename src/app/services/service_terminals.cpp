@@ -6,7 +6,6 @@
 
 #include "app/api/request.h"
 #include "app/api/terminals_rest_client.h"
-#include "app/app.h"
 #include "app/libs/orvane_core/translate/app_translates.h"
 #include "app/models/app_context.h"
 #include "app/models/errors.h"
@@ -21,6 +20,7 @@
 #include "support/libs/logger/logger.h"
 #include "support/libs/rest/credential_mask.h"
 #include "support/tools/tools_storage.h"
+#include "support/utils/run_detached.h"
 
 namespace {
 QString isoOrNull(const std::optional<QDateTime>& t) {
@@ -223,7 +223,7 @@ void ServiceTerminals::armTimer(Millis delay) {
     m_subscriptionTimer.cancel();
     std::weak_ptr<bool> alive = m_alive;
     m_subscriptionTimer = m_scheduler->singleShot(delay, [this, alive] {
-        if (alive.lock()) App::runDetached(_onSubscriptionTimerFire());
+        if (alive.lock()) runDetached(_onSubscriptionTimerFire());
     });
 }
 
@@ -313,7 +313,7 @@ QCoro::Task<void> ServiceTerminals::_showSubscriptionErrorPopup(QString errorTex
     alert.debugMessage = errorText;
     alert.barrierDismissible = false;
     alert.onButton = [this, alive] {
-        if (alive.lock()) App::runDetached(_onSubscriptionTimerFire());
+        if (alive.lock()) runDetached(_onSubscriptionTimerFire());
     };
     try {
         co_await presenter->show(std::move(alert));

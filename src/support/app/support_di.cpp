@@ -1,14 +1,10 @@
 #include "support/app/support_di.h"
 
 #include <QFileInfo>
-#include "app/tools/tools_mapper.h"
-#include "support/app/service_registry.h"
-#include "support/libs/logger/logger.h"
-#include "support/libs/translator/translator_service.h"
-
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/translator/translator_service.h"
 #include "support/tools/secret_store_keychain.h"
 #include "support/tools/tools_event_bus.h"
 #include "support/tools/tools_flushbar.h"
@@ -58,7 +54,6 @@ QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additio
     }
     r.registerLazySingleton<ToolsDate>([] { return std::make_shared<ToolsDate>(); });
     r.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
-    r.registerLazySingleton<ToolsMapper>([] { return std::make_shared<ToolsMapper>(); });
     r.registerLazySingleton<ToolsEventBus>([] { return std::make_shared<ToolsEventBus>(); });
     r.registerLazySingleton<ToolsVersionChecker>(
         [] { return std::make_shared<ToolsVersionChecker>(); });

@@ -6,6 +6,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "support/utils/run_detached.h"
+
 class ToolsEventBus;
 
 class EventBusSubscriber : public std::enable_shared_from_this<EventBusSubscriber> {
@@ -41,7 +43,8 @@ public:
         const auto snapshot = m_subscribers;
         const std::type_index type(typeid(event));
         for (const auto& s : snapshot) {
-            if (s->type == type) s->m_callback(&event);
+            // One failing subscriber neither stops the others nor reaches the poster.
+            if (s->type == type) guardEntry("ToolsEventBus.post", s->m_callback, &event);
         }
     }
 

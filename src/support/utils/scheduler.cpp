@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "support/utils/run_detached.h"
+
 void TimerHandle::cancel() {
     if (!m_state || !m_state->active) return;
     m_state->active = false;
@@ -35,7 +37,7 @@ TimerHandle RealScheduler::start(Millis delay, bool repeat, std::function<void()
             state->onCancel = nullptr;
             timer->deleteLater();
         }
-        fn();
+        guardEntry("Scheduler timer", fn);
     });
     state->onCancel = [timer] {
         timer->stop();
@@ -79,7 +81,7 @@ void FakeScheduler::advance(Millis by) {
         } else {
             t.state->active = false;
         }
-        t.fn();
+        guardEntry("Scheduler timer", t.fn);
     }
     if (target > m_now.toMSecsSinceEpoch()) m_now = QDateTime::fromMSecsSinceEpoch(target, Qt::UTC);
 }

@@ -14,6 +14,7 @@
 #include "support/libs/records/json_serializable_model.h"
 #include "support/libs/rest/credential_mask.h"
 #include "support/tools/tools_event_bus.h"
+#include "support/utils/run_detached.h"
 
 namespace {
 std::shared_ptr<const AppContext> currentContext() {
@@ -74,15 +75,15 @@ void ScreenHomeState::itemChange(ItemChange change, const ItemChangeData& value)
     // The link sequence waits for the first frame, so the guest never looks at a blank window.
     QQuickWindow* window = value.window;
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(
-        window, &QQuickWindow::frameSwapped, this,
-        [this, connection] {
-            QObject::disconnect(*connection);
-            if (m_firstFrameSeen) return;
-            m_firstFrameSeen = true;
-            checkConfig();
-        },
-        Qt::QueuedConnection);
+    *connection = connect(window, &QQuickWindow::frameSwapped, this,
+                          guarded("ScreenHomeState.firstFrame",
+                                  [this, connection] {
+                                      QObject::disconnect(*connection);
+                                      if (m_firstFrameSeen) return;
+                                      m_firstFrameSeen = true;
+                                      checkConfig();
+                                  }),
+                          Qt::QueuedConnection);
 }
 
 void ScreenHomeState::rebuild() {
@@ -176,7 +177,7 @@ QString ScreenHomeState::onDebugTap() const {
 }
 
 void ScreenHomeState::checkConfig() {
-    App::runDetached(sl<LinkSequence>()->checkConfig());
+    runDetached(sl<LinkSequence>()->checkConfig());
 }
 
 QStringList ScreenHomeState::orderPreview() const {

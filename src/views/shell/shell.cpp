@@ -1,6 +1,7 @@
 #include "views/shell/shell.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQmlEngine>
 
 #include "configs/config.h"
@@ -14,46 +15,53 @@
 #include "views/widgets/widget_alert_presenter.h"
 
 namespace {
-// The shell lives as long as the process, so the adapters may keep a plain pointer.
+// The adapters live in the registry, the shell under the application object; at exit either
+// may go first, so they hold a guarded pointer and do nothing once the shell is gone.
 class ShellFlushbar : public ToolsFlushbar {
 public:
     explicit ShellFlushbar(Shell* shell) : m_shell(shell) {}
     void show(const QString& text, const QColor& colour) override {
         ToolsFlushbar::show(text, colour);
-        m_shell->showToast(text, colour);
+        if (m_shell) m_shell->showToast(text, colour);
     }
 
 private:
-    Shell* m_shell;
+    QPointer<Shell> m_shell;
 };
 
 class ShellNavigator : public ToolsNavigator {
 public:
     explicit ShellNavigator(Shell* shell) : m_shell(shell) {}
-    void push(const QString& screen) override { Q_EMIT m_shell->pushRequested(screen, false); }
+    void push(const QString& screen) override {
+        if (m_shell) Q_EMIT m_shell->pushRequested(screen, false);
+    }
     void pushCupertino(const QString& screen) override {
-        Q_EMIT m_shell->pushRequested(screen, true);
+        if (m_shell) Q_EMIT m_shell->pushRequested(screen, true);
     }
     void pop(const QVariant& result) override {
-        if (m_shell->routeNames().size() > 1) Q_EMIT m_shell->popRequested(result);
+        if (m_shell && m_shell->routeNames().size() > 1) Q_EMIT m_shell->popRequested(result);
     }
     void clearBackStack() override {
-        if (m_shell->routeNames().size() > 1) Q_EMIT m_shell->clearRequested();
+        if (m_shell && m_shell->routeNames().size() > 1) Q_EMIT m_shell->clearRequested();
     }
 
 private:
-    Shell* m_shell;
+    QPointer<Shell> m_shell;
 };
 
 class ShellProgressHost : public ProgressOverlayHost {
 public:
     explicit ShellProgressHost(Shell* shell) : m_shell(shell) {}
-    bool isReady() const override { return m_shell->isAttached(); }
-    void showOverlay() override { m_shell->setProgressVisible(true); }
-    void hideOverlay() override { m_shell->setProgressVisible(false); }
+    bool isReady() const override { return m_shell && m_shell->isAttached(); }
+    void showOverlay() override {
+        if (m_shell) m_shell->setProgressVisible(true);
+    }
+    void hideOverlay() override {
+        if (m_shell) m_shell->setProgressVisible(false);
+    }
 
 private:
-    Shell* m_shell;
+    QPointer<Shell> m_shell;
 };
 
 template <class Interface>
@@ -84,7 +92,9 @@ Shell* Shell::create(QQmlEngine*, QJSEngine*) {
     return s;
 }
 
-Shell::~Shell() = default;
+Shell::~Shell() {
+    m_toastTimer.cancel();  // its callback points back here
+}
 
 void Shell::attach(QQuickWindow* window) {
     m_attached = true;

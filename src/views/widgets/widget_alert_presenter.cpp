@@ -1,7 +1,7 @@
 #include "views/widgets/widget_alert_presenter.h"
 
-#include "app/app.h"
 #include "support/app/service_registry.h"
+#include "support/utils/run_detached.h"
 #include "views/widgets/dialogs.h"
 
 void WidgetAlertPresenter::install() {
@@ -33,7 +33,7 @@ bool WidgetAlertPresenter::showErrorAlert(const QString& title, const QString& d
     params.title = title;
     params.debugMessage = debugMessage;
     params.isError = true;
-    App::runDetached([](AlertParams p) -> QCoro::Task<void> {
+    runDetached([](AlertParams p) -> QCoro::Task<void> {
         co_await Dialogs::instance()->showAlert(std::move(p));
     }(std::move(params)));
     return true;

@@ -5,7 +5,6 @@
 #include <QNetworkReply>
 #include <QUrl>
 
-#include "app/app.h"
 #include "app/libs/orvane_core/models/orvane_events.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/libs/orvane_core/tools/fonts_loader.h"
@@ -16,6 +15,7 @@
 #include "support/tools/tools_progress_indicator.h"
 #include "support/tools/tools_storage.h"
 #include "support/utils/packaged_assets.h"
+#include "support/utils/run_detached.h"
 
 namespace {
 QString describe(const std::exception_ptr& e) {
@@ -179,7 +179,7 @@ void ServiceOrvaneBuildConfig::returnToPackaged() {
     storage->remove(keyDebugUrl);
     storage->remove(keyDebugSecret);
     m_isDevMode = false;
-    App::runDetached(init());
+    runDetached(init());
 }
 
 BuildConfig ServiceOrvaneBuildConfig::debugConfig() const {
