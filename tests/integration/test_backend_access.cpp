@@ -8,6 +8,7 @@
 #include "app/api/request.h"
 #include "app/api/terminals_rest_client.h"
 #include "app/services/service_auth.h"
+#include "app/services/service_payloads.h"
 #include "backend_stub.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
@@ -96,6 +97,8 @@ private Q_SLOTS:
             auth->clearAppHook = [this] { ++m_clearAppCalls; };
             return auth;
         });
+        r.registerLazySingleton<ServicePayloads>(
+            [] { return std::make_shared<ServicePayloads>(); });
         r.registerLazySingleton<AuthRestClient>([] {
             return std::make_shared<AuthRestClient>(sl<Config>()->authBaseUrl(),
                                                     sl<Config>()->clientId());
@@ -273,6 +276,76 @@ private Q_SLOTS:
         QCOMPARE(m_alert->titles, QStringList{RequestTexts().errorConnection()});
     }
 
+    // The stand-in token endpoint refuses what a real one refuses, so a client that sends a
+    // JSON body or misspells a field fails here as it would in the field.
+    void tokenEndpointIsStrict_data() {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        const QByteArray good = "grant_type=password&client_id=" + m_stub->clientId.toUtf8() +
+                                "&username=" + m_stub->username.toUtf8() +
+                                "&password=" + QUrl::toPercentEncoding(m_stub->password);
+        const QByteArray form = "application/x-www-form-urlencoded";
+        QTest::newRow("the client's form") << form << good << 200 << QString();
+        QTest::newRow("JSON body")
+            << QByteArray("application/json") << QByteArray(R"({"grant_type":"password"})") << 400
+            << "invalid_request";
+        QTest::newRow("form sent as text")
+            << QByteArray("text/plain") << good << 400 << "invalid_request";
+        QTest::newRow("misspelled field")
+            << form << QByteArray(good).replace("username=", "user_name=") << 400
+            << "invalid_request";
+        QTest::newRow("missing password")
+            << form << good.left(good.indexOf("&password=")) << 400 << "invalid_request";
+        QTest::newRow("field twice")
+            << form << good + "&username=other" << 400 << "invalid_request";
+    }
+    void tokenEndpointIsStrict() {
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        QNetworkAccessManager nam;
+        QNetworkRequest request(QUrl(
+            m_stub->baseUrl() + QStringLiteral("/realms/master/protocol/openid-connect/token")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, type);
+        std::unique_ptr<QNetworkReply> reply(nam.post(request, body));
+        QVERIFY(waitUntil(clock(), [&] { return reply->isFinished(); }));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        if (!error.isEmpty()) QCOMPARE(answer.value("error").toString(), error);
+    }
+
+    // Tasks reach only a plug-in a pairing names; the display's own id is no task target.
+    void taskOnlyForAKnownPlugin() {
+        run(sl<ServiceAuth>()->getNewToken(false));
+        TaskData task;
+        task.method = QStringLiteral("guest_screen_subscribe");
+        QCOMPARE(
+            statusOf([&] {
+                run(sl<TerminalsRestClient>()->sendTask(QStringLiteral("guest-screen-app"), task,
+                                                        true, QStringLiteral("display-1")));
+            }),
+            404);
+        QCOMPARE(run(sl<TerminalsRestClient>()->sendTask(QStringLiteral("iiko-plugin"), task, true,
+                                                         QStringLiteral("pos-1")))
+                     .status,
+                 3);
+    }
+
+    // The body decides: JSON labelled as plain text is still the record it holds.
+    void jsonAnswerDecodedWhateverItsContentType() {
+        run(sl<ServiceAuth>()->getNewToken(false));
+        m_stub->fault(kPayloadPath, QStringLiteral("text_plain"));
+        QCOMPARE(fetchPayload().secondsLeft, 120);
+        const auto d = run(payloadRequest()->send());
+        QVERIFY(!d.isError);
+        QCOMPARE(d.data->secondsLeft, 120);
+        QVERIFY(m_alert->titles.isEmpty());
+        QVERIFY(m_services->logContains(QStringLiteral("content-type: text/plain")));
+    }
+
     void refusedConnectionIsNetworkError_data() {
         QTest::addColumn<bool>("closedPort");
         QTest::newRow("nobody listens") << true;
@@ -299,20 +372,60 @@ private Q_SLOTS:
         QVERIFY(m_services->logContains(QStringLiteral("] Exception [HttpClientError] [")));
     }
 
-    void tokenRuleOn401() {
+    // Through Request, as every caller runs it: an outage of the login server costs nothing,
+    // a refused login costs the token, and nothing here ever costs the pairing.
+    void tokenRuleThroughRequest_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("tokenKept");
+        QTest::addColumn<bool>("authAlert");
+        QTest::newRow("login server unreachable during renewal")
+            << QStringLiteral("unreachable") << true << false;
+        QTest::newRow("renewal login refused with invalid_grant")
+            << QStringLiteral("refused") << false << true;
+        QTest::newRow("call refused again with the renewed token")
+            << QStringLiteral("again") << true << true;
+    }
+    void tokenRuleThroughRequest() {
+        QFETCH(QString, scenario);
+        QFETCH(bool, tokenKept);
+        QFETCH(bool, authAlert);
         run(sl<ServiceAuth>()->getNewToken(false));
-        m_stub->fault(kPayloadPath, QStringLiteral("status"), 401, 0, 2);
+        const QString token = accessToken();
+        sl<ServicePayloads>()->setData(
+            RootPayload::fromJson(ordered_json::parse(std::string(kRootPayload))));
+        auto& r = ServiceRegistry::instance();
+        if (scenario == u"unreachable") {
+            r.registerLazySingleton<AuthRestClient>([] {
+                return std::make_shared<AuthRestClient>(QStringLiteral("http://127.0.0.1:1"),
+                                                        sl<Config>()->clientId());
+            });
+            m_stub->post(QStringLiteral("/_stub/tokens/expire"));
+        } else if (scenario == u"refused") {
+            auto config = TestConfig::forStub(*m_stub);
+            config->values[QStringLiteral("backend/service_password")] =
+                QStringLiteral("revoked-password");
+            r.registerSingleton<Config>(config);
+            m_stub->post(QStringLiteral("/_stub/tokens/expire"));
+        } else {
+            m_stub->fault(kPayloadPath, QStringLiteral("status"), 401, 0, 2);
+        }
+
         QStringList seen;
         auto request = payloadRequest();
         request->onErrorApi(
             [&](const RequestException& e) { seen << QString::number(e.response.statusCode); });
-        run(request->send());
-        QCOMPARE(m_alert->titles.value(0), RequestTexts().authErrorTitle());
-        QVERIFY(!sl<ServiceAuth>()->isContainsToken());
-        QVERIFY(sl<ToolsStorage>()->getStringNullable(ServiceAuth::keyStorageAuthData) ==
-                std::nullopt);
-        QCOMPARE(m_clearAppCalls, 1);
-        QCOMPARE(seen, QStringList{"401"});  // the API handlers still run
+        const auto d = run(request->send());
+        QVERIFY(d.apiError);
+        QCOMPARE(seen, QStringList{"401"});  // the caller's API handlers always run
+
+        QCOMPARE(sl<ServiceAuth>()->isContainsToken(), tokenKept);
+        QCOMPARE(sl<ToolsStorage>()->getStringNullable(ServiceAuth::keyStorageAuthData).has_value(),
+                 tokenKept);
+        if (scenario == u"unreachable") QCOMPARE(accessToken(), token);
+        QVERIFY(sl<ServicePayloads>()->payload().has_value());
+        QVERIFY(sl<ToolsStorage>()->getStringNullable(ServicePayloads::keyPayload).has_value());
+        QCOMPARE(m_clearAppCalls, 0);
+        QCOMPARE(m_alert->titles.contains(RequestTexts().authErrorTitle()), authAlert);
     }
 
     void terminalsConnectAndSyncTask() {

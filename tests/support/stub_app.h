@@ -47,5 +47,9 @@ struct StubApp {
         root.payload.connection.terminalId = QStringLiteral("pos-terminal-1");
         root.payload.connection.componentName = QStringLiteral("iiko-plugin");
         sl<ServicePayloads>()->setData(root);
+        // The back end knows the pairing too: it only carries tasks to a plug-in it knows.
+        stub.post(
+            QStringLiteral("/_stub/payloads/STUBAPP"),
+            QJsonDocument::fromJson(QByteArray::fromStdString(root.toJson().dump())).object());
     }
 };

@@ -1,5 +1,6 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUrlQuery>
 #include <QUuid>
 
 #include "stub_module.h"
@@ -11,6 +12,36 @@ QString randomToken() {
                                           bytes.size() / 4);
     return QString::fromLatin1(
         bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+StubReply invalidRequest(const QString& description) {
+    return StubReply::json(
+        400, QJsonObject{{"error", "invalid_request"}, {"error_description", description}});
+}
+
+// As strict as a real token endpoint: a form body, each parameter once, the password grant's
+// parameters present, nothing it does not know.
+std::optional<StubReply> checkForm(const StubRequest& r) {
+    const QByteArray type = r.header("content-type").toLower();
+    if (!type.startsWith("application/x-www-form-urlencoded"))
+        return invalidRequest(
+            QStringLiteral("Content-Type must be application/x-www-form-urlencoded"));
+    static const QStringList known = {"grant_type", "client_id", "client_secret",
+                                      "username",   "password",  "scope"};
+    QStringList seen;
+    const QUrlQuery form(QString::fromLatin1(r.body));
+    for (const auto& [name, value] : form.queryItems(QUrl::FullyDecoded)) {
+        if (!known.contains(name))
+            return invalidRequest(QStringLiteral("Unknown parameter: ") + name);
+        if (seen.contains(name))
+            return invalidRequest(QStringLiteral("Duplicate parameter: ") + name);
+        seen << name;
+    }
+    for (const char* required : {"grant_type", "client_id", "username", "password"}) {
+        if (!seen.contains(QLatin1String(required)))
+            return invalidRequest(QStringLiteral("Missing parameter: ") + QLatin1String(required));
+    }
+    return std::nullopt;
 }
 
 // OpenID Connect token endpoint with the resource-owner password grant only.
@@ -26,6 +57,7 @@ public:
         const auto& s = state.settings;
         if (m.captured(1) != s.realm)
             return StubReply::json(404, QJsonObject{{"error", "Realm does not exist"}});
+        if (auto refused = checkForm(r)) return *refused;
         if (r.formField(QStringLiteral("grant_type")) != u"password") {
             return StubReply::json(400, QJsonObject{{"error", "unsupported_grant_type"}});
         }

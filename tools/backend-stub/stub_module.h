@@ -40,7 +40,7 @@ struct StubReply {
 // A scripted failure for requests whose path contains `pathContains`.
 struct StubFault {
     QString pathContains;
-    QString kind;  // "refuse", "delay", "status", "malformed"
+    QString kind;  // "refuse", "delay", "status", "malformed", "text_plain"
     int status = 500;
     int delayMs = 0;
     int times = -1;   // -1: until cleared

@@ -137,6 +137,9 @@ bool StubServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
         if (!fault->body.isEmpty()) reply->body = fault->body;
     } else if (fault && fault->kind == u"malformed") {
         reply = StubReply{200, "application/json", "{\"id\": \"broken"};
+    } else if (fault && fault->kind == u"text_plain") {
+        // Some peers label JSON as plain text; the answer itself is unchanged.
+        reply->contentType = "text/plain; charset=utf-8";
     }
     if (fault && fault->kind == u"delay") {
         QTimer::singleShot(fault->delayMs, this, [guard, answer = *reply] {

@@ -24,10 +24,26 @@ public:
         }
         if (r.method != u"POST")
             return StubReply::json(405, QJsonObject{{"detail", "Method Not Allowed"}});
+        // Tasks go to a POS plug-in some pairing names, never to any id one makes up
+        // (the display's own, say).
+        if (!isKnownPlugin(state, terminalId, component))
+            return StubReply::json(404, QJsonObject{{"detail", "Terminal component not found"}});
         return task(r, state, terminalId, component);
     }
 
 private:
+    static bool isKnownPlugin(const StubState& state, const QString& terminalId,
+                              const QString& component) {
+        for (const QJsonObject& root : state.payloads) {
+            const QJsonObject connection =
+                root.value("payload").toObject().value("connection").toObject();
+            if (connection.value("terminal_id").toString() == terminalId &&
+                connection.value("component_name").toString() == component)
+                return true;
+        }
+        return false;
+    }
+
     static StubReply connect(const StubRequest& r, StubState& state, const QString& terminalId) {
         const auto& s = state.settings;
         const QJsonObject body = r.jsonBody();

@@ -3,6 +3,7 @@
 #include "app/services/service_auth.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/rest/request_exception.h"
 
 namespace {
 void debug(const QString& text, std::optional<QString> error = std::nullopt) {
@@ -16,6 +17,15 @@ bool extraSet(const RequestOptions& o, const char* key) {
 
 const QString kAuthorization = QStringLiteral("Authorization");
 }  // namespace
+
+bool RefreshTokenInterceptor::isLoginRefusal(const HttpResponse& answer) {
+    // OpenID Connect refuses a login with a 4xx answer naming the reason ("invalid_grant",
+    // "invalid_client", "unauthorized_client" ...); anything else is the server's trouble.
+    if (answer.statusCode < 400 || answer.statusCode > 499 || !answer.json) return false;
+    const auto& body = *answer.json;
+    return body.is_object() && body.contains("error") && body["error"].is_string() &&
+           !body["error"].get<std::string>().empty();
+}
 
 RefreshTokenInterceptor::RefreshTokenInterceptor(std::shared_ptr<HttpClient> repeatClient)
     : m_repeatClient(std::move(repeatClient)) {}
@@ -75,12 +85,17 @@ QCoro::Task<HttpResponse> RefreshTokenInterceptor::onErrorQueued(HttpClientError
 
     debug(QStringLiteral("[RefreshTokenInterceptor] Failed refresh token ") + address);
     bool networkFailure = false;
+    bool refused = false;
     try {
         std::rethrow_exception(loginFailure);
     } catch (const HttpClientError& loginError) {
         networkFailure = !loginError.response;
+    } catch (const RequestException& loginError) {
+        refused = isLoginRefusal(loginError.response);
     } catch (...) {
     }
+    // Only a login the server really refused may cost the token; an outage costs nothing.
+    e.request.extras.insert(tokenRenewalExtra, refused ? renewalRefused : renewalFailed);
     if (networkFailure) {
         m_reporter.report(e);
     } else {

@@ -11,6 +11,13 @@ class RefreshTokenInterceptor : public QueuedInterceptor {
 public:
     explicit RefreshTokenInterceptor(std::shared_ptr<HttpClient> repeatClient);
 
+    // Set on a 401 whose renewal failed: whether the login server refused the account
+    // (the token is worth nothing) or could not be asked (keep everything, try later).
+    static inline const QString tokenRenewalExtra = QStringLiteral("tokenRenewal");
+    static inline const QString renewalRefused = QStringLiteral("refused");
+    static inline const QString renewalFailed = QStringLiteral("failed");
+    static bool isLoginRefusal(const HttpResponse& answer);
+
 protected:
     QCoro::Task<HttpResponse> onErrorQueued(HttpClientError error) override;
 

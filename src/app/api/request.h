@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/api/failed_request_interceptor.h"
+#include "app/api/refresh_token_interceptor.h"
 #include "app/api/request_exception_mapper.h"
 #include "app/api/request_texts.h"
 #include "app/services/service_auth.h"
@@ -57,9 +58,17 @@ protected:
         auto& r = ServiceRegistry::instance();
         if (isAutoCatchTokenError && error.response->statusCode == 401 &&
             r.isRegistered<ServiceAuth>() && r.get<ServiceAuth>()->isContainsToken()) {
-            this->hideProgress();
-            this->displayError(RequestTexts::current()->authErrorTitle());
-            r.get<ServiceAuth>()->clearApp();
+            const QString renewal =
+                error.request.extras.value(RefreshTokenInterceptor::tokenRenewalExtra).toString();
+            // The login server could not be asked: token and pairing stay, the next call
+            // renews again. The pairing is never the token rule's to forget: only unpairing
+            // does that.
+            if (renewal != RefreshTokenInterceptor::renewalFailed) {
+                this->hideProgress();
+                this->displayError(RequestTexts::current()->authErrorTitle());
+                if (renewal == RefreshTokenInterceptor::renewalRefused)
+                    r.get<ServiceAuth>()->clear();
+            }
         }
         return RequestBase<T>::catchApiError(error);
     }

@@ -17,7 +17,7 @@ public:
     void init();
     void setAuthData(const std::optional<AuthData>& data);
     void clear() { setAuthData(std::nullopt); }
-    // Forgets the token and the pairing payload.
+    // Forgets the token and the pairing payload: the technician's reset, never an error path.
     void clearApp();
     bool isContainsToken() const;
     const std::optional<AuthData>& authData() const { return m_authData; }

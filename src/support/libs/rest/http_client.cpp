@@ -313,8 +313,9 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions o) {
         r.headers.append({QString::fromLatin1(k).toLower(), QString::fromUtf8(v)});
     }
     r.bodyBytes = reply->readAll();
-    const QString type = r.header(QStringLiteral("content-type")).value_or(QString());
-    if (type.contains(QStringLiteral("json"), Qt::CaseInsensitive) && !r.bodyBytes.isEmpty()) {
+    // The body decides, not the header: peers answer JSON as text/plain too. A body that is
+    // not JSON stays without `json`, and a reader that needs it fails on that.
+    if (!r.bodyBytes.isEmpty()) {
         auto parsed = ordered_json::parse(r.bodyBytes.toStdString(), nullptr, false);
         if (!parsed.is_discarded()) r.json = std::move(parsed);
     }
