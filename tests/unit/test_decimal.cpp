@@ -53,6 +53,44 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DecimalFormatError, Decimal::parse(text));
     }
 
+    // Beyond 1000 digits a text is refused outright; up to it, parsing stays exact. The time
+    // the parse takes is measured by bench_decimal_parse.
+    void digitLimit_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("canonical");  // empty: refused
+        const QByteArray zeros999(999, '0');
+        QTest::newRow("1000 digits with trailing zeros")
+            << QByteArray("0." + QByteArray(998, '0') + "1")
+            << QString(QStringLiteral("0.") + QString(998, u'0') + u'1');
+        QTest::newRow("0.1 and 999 zeros") << QByteArray("0.1" + QByteArray(998, '0')) << "0.1";
+        QTest::newRow("1000 integer digits")
+            << QByteArray("1" + zeros999) << QString(u'1' + QString(999, u'0'));
+        QTest::newRow("0.1 and a million zeros")
+            << QByteArray("0.1" + QByteArray(1000000, '0')) << QString();
+        QTest::newRow("a million integer digits") << QByteArray(1000000, '7') << QString();
+        QTest::newRow("1001 digits") << QByteArray("1" + QByteArray(1000, '0')) << QString();
+    }
+    void digitLimit() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, canonical);
+        const auto parsed = Decimal::tryParse(std::string_view(text.constData(), text.size()));
+        if (canonical.isEmpty()) {
+            QVERIFY(!parsed);
+            // Inside a context it is a decode error that names the field.
+            const ordered_json j = {{"v", text.toStdString()}};
+            try {
+                DecimalConverter::read(j, "v");
+                QFAIL("an over-long amount must not decode");
+            } catch (const AppError& e) {
+                QVERIFY2(e.toString().contains(QStringLiteral("at most 1000 digits")),
+                         qPrintable(e.toString()));
+            }
+        } else {
+            QVERIFY(parsed);
+            QCOMPARE(parsed->toString(), canonical);
+        }
+    }
+
     void exactArithmeticAndOrder() {
         // 0.1 + 0.2 is 0.3 exactly, unlike binary reals.
         QCOMPARE(Decimal::parse("0.1") + Decimal::parse("0.2"), Decimal::parse("0.3"));

@@ -93,6 +93,17 @@ private Q_SLOTS:
         QTest::newRow("large") << 12345678.9 << "12345678.90" << nb("12_345_678.90");
         QTest::newRow("not finite") << std::numeric_limits<double>::infinity() << "0.00"
                                     << "0";
+        // The binary product with 100 lies just below these: the cut works on the shortest text.
+        QTest::newRow("8.2 is not 8.19") << 8.2 << "8.20"
+                                         << "8.20";
+        QTest::newRow("0.29 is not 0.28") << 0.29 << "0.29"
+                                          << "0.29";
+        QTest::newRow("19.99 is not 19.98") << 19.99 << "19.99"
+                                            << "19.99";
+        QTest::newRow("-8.2") << -8.2 << "-8.20"
+                              << "-8.20";
+        QTest::newRow("4.35") << 4.35 << "4.35"
+                              << "4.35";
     }
     void realTexts() {
         QFETCH(double, value);

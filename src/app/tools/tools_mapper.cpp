@@ -1,5 +1,6 @@
 #include "app/tools/tools_mapper.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -8,16 +9,18 @@
 QString ToolsMapper::twoAfterDot(double value) const {
     // Point counts are finite; anything else shows as nothing rather than garbage.
     if (!std::isfinite(value)) return QStringLiteral("0.00");
-    // trunc in doubles equals a 64-bit truncation wherever that fits, and needs no range
-    // check beyond it; + 0.0 turns -0 into 0 like an integer would.
-    const double cut = std::trunc(value * 100) + 0.0;
-    const double hundredths = cut / 100 + 0.0;
+    // Cut the shortest text that reads back as the same real, never the binary value times
+    // 100: 8.2 * 100 is 819.999..., which would show 8.19.
     char buffer[512];  // the widest finite double in fixed form has 309 integer digits
-    // Shortest text that reads back as the same real, never in exponent form.
-    const auto res =
-        std::to_chars(buffer, buffer + sizeof buffer, hundredths, std::chars_format::fixed);
+    const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (res.ec != std::errc()) return QStringLiteral("0.00");
-    const QString text = QString::fromLatin1(buffer, res.ptr - buffer);
+    QString text = QString::fromLatin1(buffer, res.ptr - buffer);
+    if (const qsizetype dot = text.indexOf(u'.'); dot >= 0)
+        text.truncate(std::min(text.size(), dot + 3));
+    // A cut to zero has no sign: -0.001 shows 0.00, as an integer cut would.
+    if (text.startsWith(u'-') &&
+        std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+        text.remove(0, 1);
     return money_text::padTwoDigits(text);
 }
 

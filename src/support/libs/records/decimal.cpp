@@ -134,18 +134,29 @@ std::optional<Decimal> Decimal::tryParse(std::string_view text) {
         if (expNegative) exponent = -exponent;
     }
     if (i != text.size()) return std::nullopt;
-    if (fracDigits.size() > static_cast<std::size_t>(maxExponent) * 100) return std::nullopt;
+    // One broker message must not stall the screen: longer numbers than any amount are refused.
+    if (intDigits.size() + fracDigits.size() > maxDigits) return std::nullopt;
 
-    std::string digits;
-    digits.reserve(intDigits.size() + fracDigits.size());
-    digits.append(intDigits);
-    digits.append(fracDigits);
+    std::string_view digits;
+    std::string joined;
+    if (fracDigits.empty()) {
+        digits = intDigits;
+    } else {
+        joined.reserve(intDigits.size() + fracDigits.size());
+        joined.append(intDigits);
+        joined.append(fracDigits);
+        digits = joined;
+    }
+    long long scale = static_cast<long long>(fracDigits.size()) - exponent;
+    // Trailing fraction zeros go as text, in one pass, before any big-integer work.
+    while (scale > 0 && !digits.empty() && digits.back() == '0') {
+        digits.remove_suffix(1);
+        --scale;
+    }
     const auto firstNonZero = digits.find_first_not_of('0');
-    Int significand = firstNonZero == std::string::npos
-                          ? Int(0)
-                          : digitsToInt(std::string_view(digits).substr(firstNonZero));
+    if (firstNonZero == std::string_view::npos) return Decimal();
+    Int significand = digitsToInt(digits.substr(firstNonZero));
     if (negative) significand = -significand;
-    const long long scale = static_cast<long long>(fracDigits.size()) - exponent;
     return Decimal(std::move(significand), static_cast<int>(scale));
 }
 

@@ -25,6 +25,8 @@ public:
 
     // Exponents beyond this are refused: "1e999999999" would otherwise eat all memory.
     static constexpr int maxExponent = 10000;
+    // Digits a text may carry (integer and fraction together); no amount comes near it.
+    static constexpr std::size_t maxDigits = 1000;
 
     Decimal() = default;
     Decimal(int value) : m_significand(value) {}   // NOLINT: implicit on purpose, like a number

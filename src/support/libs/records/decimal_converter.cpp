@@ -25,6 +25,12 @@ Decimal DecimalConverter::fromJson(const ordered_json& value, const char* key) {
             // Amounts are not secret; the text helps whoever reads the log.
             QString shown = QString::fromStdString(text.substr(0, 64));
             if (text.size() > 64) shown += QStringLiteral("...");
+            if (text.size() > Decimal::maxDigits) {
+                json_read::fail(
+                    key, QStringLiteral("is not a decimal number of at most %1 digits: \"%2\"")
+                             .arg(Decimal::maxDigits)
+                             .arg(shown));
+            }
             json_read::fail(key, QStringLiteral("is not a decimal number: \"%1\"").arg(shown));
         }
         default:
