@@ -142,12 +142,62 @@ private Q_SLOTS:
         QCOMPARE(services.logLines().size(), 1);
     }
 
-    void qtMessagesReachThePipeline() {
+    // The outputs added at start (console echo, log shipping) stay through every switch.
+    void extraOutputsSurviveSwitches() {
+        struct Collecting : LogOutput {
+            QStringList messages;
+            void output(const LogRecord& r) override { messages << r.message; }
+        };
         TestServices services;
+        auto extra = std::make_shared<Collecting>();
+        registerLogger(false, {extra});
+        for (bool on : {true, false, true}) {
+            auto t = updateLogger(on);
+            services.scheduler().advance(Millis(100000));
+            QVERIFY(t.isReady());
+            logI(QStringLiteral("file output %1").arg(on));
+        }
+        QVERIFY(extra->messages.last().endsWith(QStringLiteral("file output 1")));
+        // Each message once as logged (replays start with their old time instead).
+        QCOMPARE(extra->messages.filter(QRegularExpression(QStringLiteral("^\\[.*\\] file output")))
+                     .size(),
+                 3);
+        // The file sits in the documents folder, where a technician looks for it.
+        QCOMPARE(ServiceRegistry::instance().get<LimitedFileOutput>()->fileSource()->path(),
+                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                     QStringLiteral("/app_logs.txt"));
+        registerLogger(false);
+    }
+
+    void qtMessagesReachThePipeline_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("plain warning")
+            << QStringLiteral("something odd") << QStringLiteral("[W] [Qt] something odd");
+        QTest::newRow("qml error")
+            << QStringLiteral(
+                   "qrc:/qt/qml/GuestScreen/Main.qml:12:5: TypeError: Cannot read property 'x' of "
+                   "null")
+            << QStringLiteral("[E] [Qt] qrc:/qt/qml/GuestScreen/Main.qml:12:5");
+        QTest::newRow("script error in a js file")
+            << QStringLiteral("file:///opt/gs/rules.js:3: ReferenceError: y is not defined")
+            << QStringLiteral("[E] [Qt] file:///opt/gs/rules.js:3");
+    }
+
+    void qtMessagesReachThePipeline() {
+        QFETCH(QString, message);
+        QFETCH(QString, logged);
+        TestServices services;
+        static QStringList console;
+        console.clear();
+        // Stands in for Qt's own console handler, which must still see every message.
+        const QtMessageHandler before = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& m) { console << m; });
         installQtMessageRouting();
-        qWarning("something odd");
-        qInstallMessageHandler(nullptr);
-        QVERIFY(services.logContains(QStringLiteral("[W] [Qt] something odd")));
+        qWarning("%s", qPrintable(message));
+        qInstallMessageHandler(before);
+        QVERIFY2(services.logContains(logged), qPrintable(services.logLines().join(u'\n')));
+        QCOMPARE(console, QStringList{message});
     }
 };
 

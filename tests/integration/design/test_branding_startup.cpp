@@ -1,9 +1,12 @@
+#include <fcntl.h>
+#include <unistd.h>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QtTest>
+#include <cstdio>
 
 #include "app/app.h"
 #include "app/libs/orvane_core/models/orvane_events.h"
@@ -14,6 +17,52 @@
 
 namespace {
 const QByteArray goodKey = "Api-Key 12345678.abcdefghabcdefghabcdefghabcdefgh";
+
+// Credentials a branding package may carry, at several depths and spellings.
+const QStringList secrets = {QStringLiteral("ch-pass-5521"), QStringLiteral("ch-pass-override-77"),
+                             QStringLiteral("intercom-key-7781"), QStringLiteral("tok-9911"),
+                             QStringLiteral("4242-pin")};
+
+QByteArray configWithSecrets(const char* title) {
+    ordered_json basic = {
+        {"languages", {{"ru", {{"click_house_password", "ch-pass-override-77"}}}}}};
+    ordered_json design = {{"preset", "basic"},
+                           {"click_house_user_name", "reporter"},
+                           {"click_house_password", "ch-pass-5521"},
+                           {"design_config_basic", basic}};
+    ordered_json j = ordered_json::object();
+    j["general_config"] = {
+        {"title", title}, {"intercom_ios_api_key", "intercom-key-7781"}, {"config", design}};
+    j["texts_model"] = {{"orderTitle", "Чек"},
+                        {"settingsPin", "4242-pin"},
+                        {"promo_payload", "{\"access_token\":\"tok-9911\"}"}};
+    return QByteArray::fromStdString(j.dump(2));
+}
+
+// Everything written to standard output while it lives, read back from a file.
+class ConsoleCapture {
+public:
+    ConsoleCapture() : m_file(m_dir.filePath(QStringLiteral("stdout.txt"))) {
+        std::fflush(stdout);
+        m_saved = dup(STDOUT_FILENO);
+        const int fd = ::open(qPrintable(m_file), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    QString stop() {
+        std::fflush(stdout);
+        dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+        QFile f(m_file);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+    int m_saved = -1;
+};
 
 QByteArray endpointAnswer(bool withBrands) {
     ordered_json small = {{"font_family", "fonts/Brand.ttf"}, {"size", 12}};
@@ -72,6 +121,11 @@ private Q_SLOTS:
                        [answer](const QHttpServerRequest& r) { return answer(r, true); });
         m_server.route("/nobrands/",
                        [answer](const QHttpServerRequest& r) { return answer(r, false); });
+        m_server.route("/secrets/", [](const QHttpServerRequest& request) {
+            if (request.value("Authorization") != goodKey)
+                return QHttpServerResponse(QHttpServerResponder::StatusCode::Unauthorized);
+            return QHttpServerResponse("application/json", configWithSecrets("From endpoint"));
+        });
         m_server.route("/fonts/Brand.ttf", [] {
             QFile f(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
             f.open(QIODevice::ReadOnly);
@@ -171,6 +225,47 @@ private Q_SLOTS:
         QVERIFY(sl<ServiceOrvaneBuildConfig>()->hasBuildConfig());
         QVERIFY(sl<ServiceAssets>()->isAssetExists(QStringLiteral("promo_modern")));
         QVERIFY(sl<ServiceAssets>()->isAssetExists(QStringLiteral("assets/images/preloader.svg")));
+    }
+
+    // The packaged build configuration, the endpoint's answer and the design computed from
+    // each are all logged; no credential in them reaches the log file or the console.
+    void noSecretInFileLogOrConsole() {
+        QTemporaryDir root;
+        for (const QString& asset : PackagedAssets::list())
+            writeTestFile(root.filePath(asset), PackagedAssets::load(asset));
+        writeTestFile(root.filePath(QStringLiteral("assets/build_config.json")),
+                      configWithSecrets("Packaged"));
+        PackagedAssets::setRoot(root.path());
+
+        BrandingServices s;
+        const QString logFile =
+            LimitedFileOutput::defaultDirectory() + QStringLiteral("/app_logs.txt");
+        QFile::remove(logFile);
+        registerLogger(true, {std::make_shared<StdoutLogOutput>()});
+        ConsoleCapture capture;
+        QCoro::waitFor(App::initBranding());
+        auto service = sl<ServiceOrvaneBuildConfig>();
+        const BuildConfig fetched =
+            QCoro::waitFor(service->fetchFromBackEnd(QString::fromUtf8(goodKey), url("/secrets/")));
+        service->setBuildConfig(fetched);
+        const QString console = capture.stop();
+        QFile file(logFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+
+        QCOMPARE(service->getBuildConfig().generalConfig.title, QStringLiteral("From endpoint"));
+        for (const QString* log : {&written, &console}) {
+            // The lines are there, with the rest of their content ...
+            QVERIFY(log->contains(QStringLiteral("текст файла[")));
+            QVERIFY(log->contains(QStringLiteral("ответ[")));
+            QVERIFY(log->contains(QStringLiteral("\"click_house_user_name\":\"reporter\"")));
+            QVERIFY(log->contains(
+                QStringLiteral("Замена key[click_house_password]     [***] -> [***]")));
+            // ... and no credential.
+            for (const QString& secret : secrets)
+                QVERIFY2(!log->contains(secret), qPrintable(secret));
+            QVERIFY(!log->contains(QString::fromUtf8(goodKey).mid(8)));
+        }
     }
 
     void brokenPackagedFileIsReported_data() {

@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
 #include <iostream>
 
 #include "support/app/service_registry.h"
+#include "support/libs/rest/credential_mask.h"
 #include "support/utils/scheduler.h"
 
 SupportPrinter::SupportPrinter(Clock clock) : m_clock(std::move(clock)) {}
@@ -121,7 +123,8 @@ LimitedFileOutput::LimitedFileOutput(int maxRows, int maxLineLength, double trim
       m_directory(directory.isEmpty() ? defaultDirectory() : std::move(directory)) {}
 
 QString LimitedFileOutput::defaultDirectory() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The documents folder, where a technician finds the file without knowing app paths.
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 void LimitedFileOutput::waitForFileIfNeed() {
@@ -154,7 +157,10 @@ void LimitedFileOutput::trimIfNeed() {
 }
 
 void Logger::log(LogLevel level, const QString& message, std::optional<QString> error) {
-    LogRecord record{level, message, std::move(error), {}};
+    // Credentials are masked before a line is formed, whichever caller quoted outside data:
+    // every output (cache, file, console, shipping) sees the masked text only.
+    if (error) error = CredentialMask::maskText(*error);
+    LogRecord record{level, CredentialMask::maskText(message), std::move(error), {}};
     if (!m_filter->shouldLog(record)) return;
     try {
         record.lines = m_printer->log(record);
@@ -188,8 +194,21 @@ QString LoggerTools::modifyLogMessage(const QString& message) {
     return message;
 }
 
+namespace {
+// The outputs added at start (console echo, log shipping): every later registration keeps them.
+std::vector<std::shared_ptr<LogOutput>>& additionalOutputs() {
+    static std::vector<std::shared_ptr<LogOutput>> outputs;
+    return outputs;
+}
+}  // namespace
+
 void registerLogger(bool saveToFile,
                     std::vector<std::shared_ptr<LogOutput>> additionalListLogOutput) {
+    additionalOutputs() = std::move(additionalListLogOutput);
+    reregisterLogger(saveToFile);
+}
+
+void reregisterLogger(bool saveToFile) {
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<Logger>()) r.unregister<Logger>();
     if (!r.isRegistered<LimitedConsoleOutput>()) {
@@ -204,7 +223,7 @@ void registerLogger(bool saveToFile,
         }
         outputs.push_back(r.get<LimitedFileOutput>());
     }
-    for (auto& o : additionalListLogOutput) outputs.push_back(std::move(o));
+    for (const auto& o : additionalOutputs()) outputs.push_back(o);
     auto multi = std::make_shared<MultiOutput>(std::move(outputs));
     r.registerLazySingleton<Logger>([multi] {
         return std::make_shared<Logger>(std::make_shared<LogFilterAll>(),
@@ -226,7 +245,7 @@ QCoro::Task<void> updateLogger(bool saveToFile) {
     }
     if (r.isRegistered<LimitedFileOutput>()) r.unregister<LimitedFileOutput>();
     if (r.isRegistered<LimitedConsoleOutput>()) r.unregister<LimitedConsoleOutput>();
-    registerLogger(saveToFile);
+    reregisterLogger(saveToFile);
     auto scheduler = r.get<Scheduler>();
     for (const auto& text : texts) {
         r.get<Logger>()->log(LogLevel::info, text);
@@ -273,6 +292,15 @@ void logWithCaller(LogLevel level, const char* prettyFunction, const QString& me
 }
 
 namespace {
+QtMessageHandler previousQtHandler = nullptr;
+
+// A QML error as the engine prints it: "qrc:/…/File.qml:12:5: TypeError: …".
+bool isQmlError(const QString& msg) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"re(^(qrc|file|qml):[^\s]*\.(qml|js|mjs):\d+(:\d+)?: )re"));
+    return pattern.match(msg).hasMatch();
+}
+
 void routeQtMessage(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
     LogLevel level = LogLevel::debug;
     switch (type) {
@@ -283,7 +311,8 @@ void routeQtMessage(QtMsgType type, const QMessageLogContext& ctx, const QString
             level = LogLevel::info;
             break;
         case QtWarningMsg:
-            level = LogLevel::warning;
+            // A broken binding or a script error is a fault on screen, not a remark.
+            level = isQmlError(msg) ? LogLevel::error : LogLevel::warning;
             break;
         case QtCriticalMsg:
             level = LogLevel::error;
@@ -298,20 +327,20 @@ void routeQtMessage(QtMsgType type, const QMessageLogContext& ctx, const QString
                                       : QString(),
                                   msg);
     auto* app = QCoreApplication::instance();
-    if (type == QtFatalMsg || !app || QThread::currentThread() != app->thread()) {
-        std::fprintf(stderr, "%s %s\n", qPrintable(SupportPrinter::levelLabel(level)),
-                     qPrintable(text));
-        return;
-    }
+    const bool onUiThread = app && QThread::currentThread() == app->thread();
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<Logger>())
+    if (type != QtFatalMsg && onUiThread && r.isRegistered<Logger>()) {
         r.get<Logger>()->log(level, text);
-    else
+    } else if (!previousQtHandler) {
         std::fprintf(stderr, "%s %s\n", qPrintable(SupportPrinter::levelLabel(level)),
                      qPrintable(text));
+    }
+    // Qt's own console output still runs (and aborts on a fatal message).
+    if (previousQtHandler) previousQtHandler(type, ctx, msg);
 }
 }  // namespace
 
 void installQtMessageRouting() {
-    qInstallMessageHandler(routeQtMessage);
+    const QtMessageHandler previous = qInstallMessageHandler(routeQtMessage);
+    if (previous != routeQtMessage) previousQtHandler = previous;
 }

@@ -139,9 +139,12 @@ struct LoggerTools {
     static QString modifyLogMessage(const QString& message);
 };
 
-// Assembles the logger in the registry: cache, optional file, then the extra outputs.
+// Assembles the logger in the registry: cache, optional file, then the extra outputs, which
+// are kept for every later registration.
 void registerLogger(bool saveToFile,
                     std::vector<std::shared_ptr<LogOutput>> additionalListLogOutput = {});
+// The same with the extra outputs given last time.
+void reregisterLogger(bool saveToFile);
 // Switches the file output; the cached texts are replayed into the new logger 10 ms apart.
 QCoro::Task<void> updateLogger(bool saveToFile);
 bool isFileLoggingRegistered();

@@ -25,13 +25,15 @@ QString target(const RequestOptions& o) {
 QString CompactLogInterceptor::responseHeadersText(const HeaderList& headers) {
     // Repeated names are joined into one entry, like a multi-map prints.
     QList<QPair<QString, QStringList>> grouped;
-    for (const auto& [k, v] : CredentialMask::maskHeaders(headers)) {
+    // A plain pair, not a structured binding: clang before 16 cannot capture those.
+    for (const auto& header : CredentialMask::maskHeaders(headers)) {
+        const QString& name = header.first;
         auto it = std::find_if(grouped.begin(), grouped.end(),
-                               [&](const auto& g) { return g.first == k; });
+                               [&name](const auto& g) { return g.first == name; });
         if (it == grouped.end()) {
-            grouped.append({k, {v}});
+            grouped.append({name, {header.second}});
         } else {
-            it->second << v;
+            it->second << header.second;
         }
     }
     QStringList parts;

@@ -6,6 +6,7 @@
 #include "app/services/service_display_scale.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/rest/credential_mask.h"
 #include "support/tools/tools_event_bus.h"
 #include "support/tools/tools_storage.h"
 
@@ -112,9 +113,12 @@ DesignConfig ServiceOrvaneDesign::createDesignConfig(const std::optional<DesignC
         if (const auto& ru = jsonField(languages, "ru"); ru.is_object()) overrides = ru;
         logI(QStringLiteral("overrides[") + text(overrides) + u']');
         for (const auto& [key, value] : overrides.items()) {
-            logI(QStringLiteral("Замена key[") + QString::fromStdString(key) +
-                 QStringLiteral("]     [") + text(jsonField(preset, key.c_str())) +
-                 QStringLiteral("] -> [") + text(value) + u']');
+            // A replaced credential shows as the mask on both sides, never its values.
+            const QString name = QString::fromStdString(key);
+            const bool secret = CredentialMask::isSecretField(name);
+            logI(QStringLiteral("Замена key[") + name + QStringLiteral("]     [") +
+                 (secret ? CredentialMask::mask : text(jsonField(preset, key.c_str()))) +
+                 QStringLiteral("] -> [") + (secret ? CredentialMask::mask : text(value)) + u']');
             if (merged.contains(presetKey) && merged[presetKey].is_object())
                 merged[presetKey][key] = value;
         }

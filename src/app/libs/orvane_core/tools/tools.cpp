@@ -47,7 +47,13 @@ QCoro::Task<QString> saveFile(QByteArray bytes, QString path) {
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         throw AppError(QStringLiteral("cannot write file [%1]: %2").arg(path, f.errorString()));
     }
-    f.write(bytes);
+    // A full disk writes part of the bytes, or none, and only says so when asked.
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        const QString reason = f.errorString();
+        f.close();
+        throw AppError(QStringLiteral("cannot write file [%1]: %2").arg(path, reason));
+    }
+    f.close();
     co_return path;
 }
 
@@ -77,11 +83,14 @@ QCoro::Task<QByteArray> loadFile(QNetworkAccessManager* nam, QString base, QStri
     const QByteArray body = reply->readAll();
     const QString text = QString::fromUtf8(body);
     const bool isText = !text.contains(QChar::ReplacementCharacter) && !body.contains('\0');
-    if (body.size() < 100 || !isText) {
+    // Characters, not bytes: 60 Cyrillic letters are 120 bytes but a short text.
+    const QList<uint> characters = text.toUcs4();
+    if (characters.size() < 100 || !isText) {
         logI(QStringLiteral("loaded response[") + address + QStringLiteral("] length ") +
              QString::number(body.size()));
     } else {
-        logI(QStringLiteral("loaded response[") + address + QStringLiteral("]: ") + text.left(100));
+        logI(QStringLiteral("loaded response[") + address + QStringLiteral("]: ") +
+             QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), 100));
     }
     co_return body;
 }
