@@ -331,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(run(sl<TerminalsRestClient>()->sendTask(QStringLiteral("iiko-plugin"), task, true,
                                                          QStringLiteral("pos-1")))
                      .status,
-                 3);
+                 qint64(3));
     }
 
     // The body decides: JSON labelled as plain text is still the record it holds.

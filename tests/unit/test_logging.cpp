@@ -1,3 +1,5 @@
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include "support/libs/logger/logger.h"
