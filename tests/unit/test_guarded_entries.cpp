@@ -25,6 +25,9 @@ QCoro::Task<void> throwingTask(Tick* tick) {
 
 class TestGuardedEntries : public QObject {
     Q_OBJECT
+Q_SIGNALS:
+    void poked(int n);
+
 private Q_SLOTS:
     void throwingEntryIsLoggedReportedAndTheNextOneRuns_data() {
         QTest::addColumn<QString>("entry");
@@ -62,12 +65,11 @@ private Q_SLOTS:
             bus.post(EventTick{});
             QCOMPARE(later, 2);
         } else if (entry == u"signal") {
-            QObject sender, receiver;
-            QObject::connect(&sender, &QObject::objectNameChanged, &receiver,
-                             guarded("test.slot", [&](const QString&) { tick(); }),
-                             Qt::QueuedConnection);
-            sender.setObjectName(QStringLiteral("a"));
-            sender.setObjectName(QStringLiteral("b"));
+            QObject receiver;
+            QObject::connect(this, &TestGuardedEntries::poked, &receiver,
+                             guarded("test.slot", [&](int) { tick(); }), Qt::QueuedConnection);
+            Q_EMIT poked(1);
+            Q_EMIT poked(2);
             QTRY_COMPARE(tick.calls, 2);
         } else {
             runDetached(throwingTask(&tick));

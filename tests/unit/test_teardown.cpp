@@ -11,12 +11,12 @@
 #include "views/shell/shell.h"
 
 namespace {
-QStringList destroyed;
+QStringList destroyedOrder;
 
 template <int N>
 struct Probe {
     ~Probe() {
-        destroyed << QStringLiteral("service%1%2")
+        destroyedOrder << QStringLiteral("service%1%2")
                          .arg(N)
                          .arg(QCoreApplication::instance() ? QString()
                                                            : QStringLiteral(" after app"));
@@ -38,9 +38,9 @@ private Q_SLOTS:
         r.registerLazySingleton<Probe<3>>([] { return std::make_shared<Probe<3>>(); });
         sl<Probe<3>>();
         sl<Probe<2>>();
-        destroyed.clear();
+        destroyedOrder.clear();
         App::shutdown();
-        QCOMPARE(destroyed, (QStringList{"service2", "service1", "service3"}));
+        QCOMPARE(destroyedOrder, (QStringList{"service2", "service1", "service3"}));
         QVERIFY(!r.isRegistered<Probe<1>>());
     }
 
