@@ -33,11 +33,21 @@ QString maskText(const QString& text) {
     const auto parsed = ordered_json::parse(text.toStdString(), nullptr, false);
     if (!parsed.is_discarded() && (parsed.is_object() || parsed.is_array()))
         return jsonText(maskJson(parsed));
-    QString out = text;
-    // JSON-looking text that did not parse, and url-encoded forms.
+    // JSON-looking text that did not parse (a body cut short, say): every field named like a
+    // secret, with a text or bare value, also one cut off inside its value.
     static const QRegularExpression jsonField(QStringLiteral(
-        R"re(("(?:password|access_token|refresh_token)"\s*:\s*)"(?:[^"\\]|\\.)*")re"));
-    out.replace(jsonField, QStringLiteral("\\1\"") + mask + u'"');
+        R"re("((?:[^"\\]|\\.)*)"\s*:\s*("(?:[^"\\]|\\.)*(?:"|$)|[^,{}\[\]\s"]+))re"));
+    QString out;
+    qsizetype copied = 0;
+    for (auto it = jsonField.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        if (!isSecretField(m.captured(1))) continue;
+        out += QStringView(text).mid(copied, m.capturedStart(2) - copied);
+        out += u'"' + mask + u'"';
+        copied = m.capturedEnd(2);
+    }
+    out += QStringView(text).mid(copied);
+    // Url-encoded forms.
     static const QRegularExpression formField(
         QStringLiteral(R"re((^|[&?\s])(password|access_token|refresh_token)=[^&\s]*)re"));
     out.replace(formField, QStringLiteral("\\1\\2=") + mask);
