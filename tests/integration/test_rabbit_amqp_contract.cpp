@@ -115,7 +115,7 @@ private Q_SLOTS:
         Side realSide;
         realSide.loseSocket = [&] {
             broker.node({QStringLiteral("ctl"), QStringLiteral("close_all_connections"),
-                         QStringLiteral("contract")});
+                         QStringLiteral("-p"), broker.vhost, QStringLiteral("contract")});
         };
         realSide.beforeConflictingDeclare = [] {};
         realSide.settle = [](const std::function<bool()>& done) {
@@ -156,6 +156,8 @@ private Q_SLOTS:
             "close ok",
             "after close connected no",
         };
+        qInfo().noquote() << "adapter:" << fromReal.join(QStringLiteral(" | "));
+        qInfo().noquote() << "fake:   " << fromFake.join(QStringLiteral(" | "));
         QCOMPARE(fromReal, expected);
         QCOMPARE(fromFake, fromReal);
     }

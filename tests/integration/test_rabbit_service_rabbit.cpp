@@ -174,7 +174,8 @@ private Q_SLOTS:
             ~Restore() { test->setConfigurePermission(QStringLiteral(".*")); }
         } restore{this};
         setConfigurePermission(QStringLiteral("^$"));
-        ctl({QStringLiteral("close_all_connections"), QStringLiteral("declaration test")});
+        ctl({QStringLiteral("close_all_connections"), QStringLiteral("-p"), broker.vhost,
+             QStringLiteral("declaration test")});
         QTRY_VERIFY_WITH_TIMEOUT(s.services.logContains(QStringLiteral("ACCESS_REFUSED")), 30000);
         QVERIFY(!s.rabbit->isConnected());
         QVERIFY(!s.health->isRabbitConnectedNow());
