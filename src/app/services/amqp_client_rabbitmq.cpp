@@ -264,25 +264,23 @@ private:
         return m_stopping;
     }
 
-    // Hands `fn(owner)` to the owner's thread while this worker still serves it. The lock keeps
-    // the owner from being destroyed between the check and the post; Qt drops the queued call
-    // when the owner goes before it runs.
+    // Hands `fn(owner)` to the owner's thread while this worker still serves it: nothing is
+    // posted once the worker is retired. The lock keeps the owner from being destroyed between
+    // the check and the post; Qt drops the queued call when the owner goes before it runs.
     template <class Fn>
     void post(Fn fn) {
         std::lock_guard lock(m_ownerMutex);
         if (!m_owner) return;
         auto* owner = m_owner;
         QMetaObject::invokeMethod(
-            owner,
-            [owner, self = shared_from_this(), fn = std::move(fn)]() mutable {
-                if (owner->m_worker != self) return;  // retired meanwhile
-                fn(owner);
-            },
-            Qt::QueuedConnection);
+            owner, [owner, fn = std::move(fn)]() mutable { fn(owner); }, Qt::QueuedConnection);
     }
 
     void postConnected(bool connected) {
-        post([connected](AmqpClientRabbitmq* owner) { owner->m_connected = connected; });
+        post([connected, self = shared_from_this()](AmqpClientRabbitmq* owner) {
+            // A retired worker's late word must not undo the state of its successor.
+            if (owner->m_worker == self) owner->m_connected = connected;
+        });
     }
 
     void requireConnection() {
@@ -468,8 +466,8 @@ private:
                                   qsizetype(envelope.message.body.len));
             amqp_destroy_envelope(&envelope);
             ++m_inFlight;
-            post([tag, body](AmqpClientRabbitmq* owner) {
-                owner->m_worker->delivered();
+            post([tag, body, self = shared_from_this()](AmqpClientRabbitmq* owner) {
+                self->delivered();
                 Q_EMIT owner->delivered(tag, body);
             });
             return;
