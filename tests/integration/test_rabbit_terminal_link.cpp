@@ -105,7 +105,7 @@ private Q_SLOTS:
                                   std::optional<QString>(QStringLiteral("live-2")), 15000);
 
         // The till's local time with its offset, with and without fractional seconds.
-        for (const QString form : {QStringLiteral("seconds"), QStringLiteral("milliseconds")}) {
+        for (const QString& form : {QStringLiteral("seconds"), QStringLiteral("milliseconds")}) {
             const QString order = QStringLiteral("live-") + form;
             stub.post(QStringLiteral("/_stub/pos/publish"),
                       QJsonObject{{"context", context(order, QStringLiteral("OrderScreen"))},
