@@ -1,7 +1,9 @@
 // Time from a POS-side publish to EventAppContextChanged through the whole listener (rabbitmq-c
 // worker, queued hand-over, decode, filters, context hand-off), beside the bare rabbitmq-c
 // publish-to-receive time on the same private broker, in the same run. Also the resident
-// memory high-water mark around a flood of 10 000 context messages.
+// memory high-water mark around a flood of 10 000 context messages. Last, 5 broker restarts
+// (the node's app stopped for a second and started again): the time from the broker's return
+// to the latest context applied through the reconnect and its resync.
 //
 //   bench_amqp_latency [rounds]      (default 1000; starts and stops its own broker node)
 
@@ -32,7 +34,7 @@ const QString kUser = QStringLiteral("gs-bench");
 const QString kPassword = QStringLiteral("gs-bench");
 const QString kVhost = QStringLiteral("gs-bench");
 
-QString node(const QString& command) {
+QString node(const QString& command, const QStringList& more = {}) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     auto env = QProcessEnvironment::systemEnvironment();
@@ -41,7 +43,9 @@ QString node(const QString& command) {
     env.insert(QStringLiteral("GS_RABBIT_VHOST"), kVhost);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(GS_RABBIT_NODE_SCRIPT),
-            {command, QStringLiteral(GS_BENCH_RABBIT_DIR), QString::number(GS_BENCH_RABBIT_PORT)});
+            QStringList{command, QStringLiteral(GS_BENCH_RABBIT_DIR),
+                        QString::number(GS_BENCH_RABBIT_PORT)} +
+                more);
     p.waitForFinished(180000);
     return QString::fromUtf8(p.readAll()).trimmed();
 }
@@ -89,7 +93,16 @@ struct Link : ServiceRabbitLink {
     QString terminalId() const override { return id; }
     std::optional<QString> pairedTerminalId() const override { return QStringLiteral("POS-1"); }
     void updateConfig(const TerminalConfigData&) override {}
-    QCoro::Task<void> resubscribe() override { co_return; }
+    // What the POS shows now: the answer of a resubscribe.
+    std::optional<AppContext> latest;
+    int latestApplied = 0;
+    QCoro::Task<void> resubscribe() override {
+        if (latest) {
+            setContext(*latest);
+            ++latestApplied;
+        }
+        co_return;
+    }
     void setContext(const AppContext& context) override {
         sl<ServiceAppContext>()->setContext(context);
     }
@@ -231,6 +244,35 @@ int main(int argc, char** argv) {
     amqp_destroy_connection(sub2);
     amqp_connection_close(pub, AMQP_REPLY_SUCCESS);
     amqp_destroy_connection(pub);
+
+    // Broker restarts.
+    AppContext latest;
+    latest.terminalId = QStringLiteral("POS-1");
+    latest.currentIikoScreen = QStringLiteral("Latest");
+    link->latest = latest;
+    std::vector<double> restart;
+    for (int run = 0; run < 5; ++run) {
+        const int applied = link->latestApplied;
+        node(QStringLiteral("ctl"), {QStringLiteral("stop_app")});
+        if (!spin([&] { return !rabbit->isConnected(); }, 30000)) {
+            std::printf("restart %d: the loss was not noticed\n", run + 1);
+            break;
+        }
+        QElapsedTimer outage;
+        outage.start();
+        spin([&] { return outage.elapsed() >= 1000; }, 2000);
+        node(QStringLiteral("ctl"), {QStringLiteral("start_app")});
+        clock.start();
+        if (!spin([&] { return link->latestApplied > applied; }, 180000)) {
+            std::printf("restart %d: no context within 180 s\n", run + 1);
+            break;
+        }
+        restart.push_back(double(clock.nsecsElapsed()) / 1e6);
+        std::printf("restart %d: broker back -> latest context applied %.0f ms\n", run + 1,
+                    restart.back());
+    }
+    if (!restart.empty()) report("broker back -> latest context applied", restart);
+
     bool stopped = false;
     auto stop = [](std::shared_ptr<ServiceRabbit> s, bool* flag) -> QCoro::Task<void> {
         auto t = s->onDispose();

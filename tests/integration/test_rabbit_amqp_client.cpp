@@ -1,4 +1,6 @@
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include "app/services/amqp_client_rabbitmq.h"
@@ -15,6 +17,17 @@ AmqpError failureOf(QCoro::Task<T> task) {
         return e;
     }
     return AmqpError(AmqpErrorKind::other, QStringLiteral("<no failure>"));
+}
+
+// Completes when the operation does, whatever the client does meanwhile; holds no client.
+QCoro::Task<void> watch(QCoro::Task<std::shared_ptr<AmqpChannel>> operation, bool* done,
+                        QString* error) {
+    try {
+        co_await std::move(operation);
+    } catch (const AmqpError& e) {
+        *error = e.toString();
+    }
+    *done = true;
 }
 
 QString uniqueName(const char* what) {
@@ -120,6 +133,55 @@ private Q_SLOTS:
         const AmqpExchangeDeclaration ok{uniqueName("ok"), QStringLiteral("direct"), false, false,
                                          true};
         awaitTask(client.declareExchange(again, ok));
+    }
+
+    // A peer that accepts the socket and never answers the handshake keeps the worker inside
+    // rabbitmq-c for up to 30 seconds: closing and destroying the client return regardless, and
+    // the worker's late end reaches no destroyed object.
+    void closingNeverWaitsForTheWorker() {
+        TestServices services;
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        auto settings = broker.settings();
+        settings.port = silent.serverPort();
+        settings.maxConnectionAttempts = 1;
+        auto client = std::make_shared<AmqpClientRabbitmq>(settings);
+        bool done = false;
+        QString error;
+        auto pending = watch(client->channel(), &done, &error);
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 10000);
+        QTcpSocket* peer = silent.nextPendingConnection();
+
+        awaitTask(client->close());
+        QVERIFY(!client->isConnected());
+        QVERIFY(!done);  // the worker is still waiting for the handshake
+        QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+        client.reset();
+        QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+
+        peer->close();  // now the worker gives up
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QVERIFY2(!error.isEmpty(), "the operation fails");
+        QTest::qWait(100);
+    }
+
+    // A replaced client that is still trying to connect stops between its attempts at once.
+    void closeStopsTheConnectionAttempts() {
+        TestServices services;
+        auto settings = broker.settings();
+        settings.port = broker.port + 3;  // loopback, nobody there
+        settings.maxConnectionAttempts = 5;
+        settings.reconnectWaitTime = Millis(1500);
+        AmqpClientRabbitmq client(settings);
+        bool done = false;
+        QString error;
+        auto pending = watch(client.channel(), &done, &error);
+        QTest::qWait(200);  // the first attempt is refused; the worker waits for the second
+        QVERIFY(!done);
+        awaitTask(client.close());
+        // Long before the 4 remaining attempts 1.5 s apart would be through.
+        QTRY_VERIFY_WITH_TIMEOUT(done, 1000);
+        QVERIFY2(error.contains(QStringLiteral("client closed")), qPrintable(error));
     }
 
     // Kept last: it restarts the shared broker.

@@ -30,13 +30,27 @@ QByteArray contextMessage(const QString& display, const QDateTime& createdAt,
     m["data"] = data;
     return QByteArray::fromStdString(m.dump());
 }
-// Accepted contexts go on to the real app context service, which posts the change event.
+// Accepted contexts go on to the real app context service, which posts the change event. A
+// resubscribe answers with `latest`, as the POS plug-in answers with what it shows now.
 struct AppContextLink : FakeRabbitLink {
+    std::optional<AppContext> latest;
     void setContext(const AppContext& context) override {
         FakeRabbitLink::setContext(context);
         sl<ServiceAppContext>()->setContext(context);
     }
+    QCoro::Task<void> resubscribe() override {
+        auto subscribing = FakeRabbitLink::resubscribe();
+        co_await subscribing;
+        if (latest) setContext(*latest);
+    }
 };
+
+AppContext screenContext(const QString& screen) {
+    AppContext c;
+    c.terminalId = QStringLiteral("POS-1");
+    c.currentIikoScreen = screen;
+    return c;
+}
 }  // namespace
 
 // The live update listener on the real adapter against the private test broker.
@@ -50,6 +64,7 @@ class TestRabbitServiceRabbit : public QObject {
         std::shared_ptr<AppContextLink> link = std::make_shared<AppContextLink>();
         std::shared_ptr<ServiceConnectionHealth> health;
         std::shared_ptr<ServiceRabbit> rabbit;
+        int clientsMade = 0;
         int events = 0;
         std::shared_ptr<EventBusSubscriber> subscription;
 
@@ -65,7 +80,11 @@ class TestRabbitServiceRabbit : public QObject {
             link->displayTerminalId = display;
             subscription = bus->subscribe<EventAppContextChanged>(
                 [this](const EventAppContextChanged&) { ++events; });
-            rabbit = std::make_shared<ServiceRabbit>(link, AmqpClientRabbitmq::factory());
+            rabbit =
+                std::make_shared<ServiceRabbit>(link, [this](const AmqpConnectionSettings& cs) {
+                    ++clientsMade;
+                    return AmqpClientRabbitmq::factory()(cs);
+                });
         }
         ~Setup() { awaitTask(rabbit->onDispose()); }
     };
@@ -81,6 +100,14 @@ class TestRabbitServiceRabbit : public QObject {
     }
 
     static QString uniqueDisplay() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+    QString ctl(const QStringList& args) const {
+        return broker.node(QStringList{QStringLiteral("ctl")} + args);
+    }
+    void setConfigurePermission(const QString& pattern) const {
+        ctl({QStringLiteral("set_permissions"), QStringLiteral("-p"), broker.vhost, broker.user,
+             pattern, QStringLiteral(".*"), QStringLiteral(".*")});
+    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -133,6 +160,68 @@ private Q_SLOTS:
                  std::optional<QString>(QStringLiteral("LAST")));
         QVERIFY(s.health->ignoredByReason().isEmpty());
         QVERIFY(s.rabbit->isConnected());
+    }
+
+    // The broker refuses the declaration on a reconnect (403 while the display may not configure
+    // anything): the connection without a consumer counts as lost and is restarted until the
+    // consumer runs again, and the context is resynced.
+    void declarationRefusedOnReconnect() {
+        Setup s(uniqueDisplay());
+        s.link->latest = screenContext(QStringLiteral("Resynced"));
+        awaitTask(s.rabbit->startListen(config()), nullptr, 30000);
+        struct Restore {
+            const TestRabbitServiceRabbit* test;
+            ~Restore() { test->setConfigurePermission(QStringLiteral(".*")); }
+        } restore{this};
+        setConfigurePermission(QStringLiteral("^$"));
+        ctl({QStringLiteral("close_all_connections"), QStringLiteral("-p"), broker.vhost,
+             QStringLiteral("declaration test")});
+        QTRY_VERIFY_WITH_TIMEOUT(s.services.logContains(QStringLiteral("ACCESS_REFUSED")), 30000);
+        QVERIFY(!s.rabbit->isConnected());
+        QVERIFY(!s.health->isRabbitConnectedNow());
+        setConfigurePermission(QStringLiteral(".*"));
+        QTRY_VERIFY_WITH_TIMEOUT(s.rabbit->isConnected() && s.link->resubscribes == 1, 60000);
+        QVERIFY(s.health->isRabbitConnectedNow());
+        QTRY_COMPARE_WITH_TIMEOUT(s.link->contexts.size(), 1, 10000);
+        QCOMPARE(s.link->contexts.last().currentIikoScreen,
+                 std::optional<QString>(QStringLiteral("Resynced")));
+
+        RabbitTestPublisher pos(broker);
+        const QString routing = s.rabbit->routingName();
+        pos.publish(routing, routing,
+                    contextMessage(s.link->displayTerminalId, QDateTime::currentDateTimeUtc(),
+                                   QStringLiteral("Live")));
+        QTRY_COMPARE_WITH_TIMEOUT(s.link->contexts.size(), 2, 10000);
+        QCOMPARE(s.link->resubscribes, 1);
+    }
+
+    // The broker stopped for about a second: the broker connection reconnects by itself (one
+    // recovery path, one client), the loss is counted once, and the latest context is applied
+    // soon after the broker is back. Longer outages run on the fake clock in the unit tests.
+    void shortOutageOneRecoveryPath() {
+        Setup s(uniqueDisplay());
+        s.link->latest = screenContext(QStringLiteral("Latest"));
+        awaitTask(s.rabbit->startListen(config()), nullptr, 30000);
+        s.health->logWindowSummary();  // counts from here
+        const QString stopped = ctl({QStringLiteral("stop_app")});
+        QVERIFY(QTest::qWaitFor([&] { return !s.rabbit->isConnected(); }, 10000));
+        QTest::qWait(1000);
+        const QString started = ctl({QStringLiteral("start_app")});
+        QElapsedTimer sinceReturn;
+        sinceReturn.start();
+        // At most one connection attempt interval (1.5 s), the 2-second wait and the resync;
+        // the benchmark measures the real figure.
+        QTRY_VERIFY2_WITH_TIMEOUT(!s.link->contexts.isEmpty(),
+                                  qPrintable(stopped + started + s.services.logLines().join('\n')),
+                                  10000);
+        qInfo("broker back -> latest context applied: %lld ms", sinceReturn.elapsed());
+        QCOMPARE(s.link->contexts.last().currentIikoScreen,
+                 std::optional<QString>(QStringLiteral("Latest")));
+        QVERIFY(s.rabbit->isConnected());
+        QCOMPARE(s.clientsMade, 1);
+        QVERIFY(!s.services.logContains(QStringLiteral("Rabbit recoverConnection")));
+        QCOMPARE(s.health->rabbitDisconnects(), 1);
+        QCOMPARE(s.link->resubscribes, 1);
     }
 
     // Kept last: it restarts the shared broker.

@@ -104,6 +104,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(currentOrderId(),
                                   std::optional<QString>(QStringLiteral("live-2")), 15000);
 
+        // The till's local time with its offset, with and without fractional seconds.
+        for (const QString& form : {QStringLiteral("seconds"), QStringLiteral("milliseconds")}) {
+            const QString order = QStringLiteral("live-") + form;
+            stub.post(QStringLiteral("/_stub/pos/publish"),
+                      QJsonObject{{"context", context(order, QStringLiteral("OrderScreen"))},
+                                  {"created_at_form", form}});
+            QTRY_COMPARE_WITH_TIMEOUT(currentOrderId(), std::optional<QString>(order), 15000);
+        }
+        const QString log = services.logLines().join(QChar(10));
+        QVERIFY(log.contains(
+            QRegularExpression(QStringLiteral(R"(created_at":"[-0-9]+T[0-9:]+\+03:00")"))));
+        QVERIFY(log.contains(QRegularExpression(
+            QStringLiteral(R"(created_at":"[-0-9]+T[0-9:]+\.[0-9]{3}\+03:00")"))));
+        QVERIFY(!log.contains(QStringLiteral("Failed decode payload")));
+
         // A message for another display is ignored.
         stub.post(QStringLiteral("/_stub/pos/publish"),
                   QJsonObject{{"context",
@@ -115,8 +130,11 @@ private Q_SLOTS:
                                                    {"session_timeout_minutes", 30}}}});
         QTRY_COMPARE_WITH_TIMEOUT(sl<ServiceTerminals>()->getSettingsPin(), QStringLiteral("9876"),
                                   15000);
-        QCOMPARE(currentOrderId(), std::optional<QString>(QStringLiteral("live-2")));
-        QCOMPARE(changes, 2);
+        QCOMPARE(currentOrderId(), std::optional<QString>(QStringLiteral("live-milliseconds")));
+        QCOMPARE(changes, 4);
+        // The PIN pushed by the POS is nowhere in the log, the broker messages included.
+        QVERIFY(services.logContains(QStringLiteral("\"settings_pin\":\"***\"")));
+        QVERIFY(!services.logLines().join(QChar(10)).contains(QStringLiteral("9876")));
         subscription->unsubscribe();
 
         awaitTask(sl<ServiceRabbit>()->stopListen(), nullptr, 30000);

@@ -5,6 +5,10 @@
 QCoro::Task<std::shared_ptr<AmqpChannel>> FakeAmqpClient::channel() {
     ++channelCalls;
     calls << QStringLiteral("channel");
+    if (channelGate) {
+        auto gate = *channelGate;
+        co_await gate;
+    }
     std::optional<AmqpError> failure = channelFailure;
     if (!channelResults.empty()) {
         failure = channelResults.front();
@@ -21,9 +25,23 @@ QCoro::Task<void> FakeAmqpClient::closeChannel(std::shared_ptr<AmqpChannel>) {
     co_return;
 }
 
+void FakeAmqpClient::failConnection(const AmqpError& e) {
+    const QStringList consumers = std::exchange(m_liveConsumers, {});
+    if (e.kind() == AmqpErrorKind::channel) {
+        for (const auto& tag : consumers) Q_EMIT consumerFailed(tag, e);
+        Q_EMIT connectionError(e);
+        return;
+    }
+    connected = false;
+    Q_EMIT connectionError(e);
+    for (const auto& tag : consumers) Q_EMIT consumerEnded(tag);
+}
+
 QCoro::Task<void> FakeAmqpClient::close() {
     calls << QStringLiteral("close");
     connected = false;
+    // Consumers stopped by our own close report no end.
+    m_liveConsumers.clear();
     if (closeFailure) throw *closeFailure;
     co_return;
 }
@@ -56,6 +74,7 @@ QCoro::Task<QString> FakeAmqpClient::consume(std::shared_ptr<AmqpChannel>, QStri
     calls << QStringLiteral("consume");
     lastConsume = options;
     lastConsumerTag = QStringLiteral("ctag-%1").arg(++m_consumers);
+    m_liveConsumers << lastConsumerTag;
     // A copy: g++ 12 moves from a member named in co_return.
     co_return QString(lastConsumerTag);
 }

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "app/services/amqp_client.h"
+#include "support/utils/completer.h"
 
 // A scripted AmqpClient: operations succeed at once unless the test queued a failure; the test
 // drives deliveries, stream ends and connection errors by hand. Every call is written to `calls`.
+// It reports what the rabbitmq-c adapter reports for the same events (the contract test runs
+// one script against both).
 class FakeAmqpClient : public AmqpClient {
     Q_OBJECT
 public:
@@ -36,12 +39,19 @@ public:
     std::optional<AmqpError> closeFailure;
     std::optional<AmqpError> closeChannelFailure;
     std::optional<AmqpError> declareFailure;
+    // While set, channel() waits for it: a client still connecting.
+    std::optional<Completer> channelGate;
 
     // Drivers.
     void deliver(const QByteArray& body) { Q_EMIT delivered(lastConsumerTag, body); }
     void endConsumer() { Q_EMIT consumerEnded(lastConsumerTag); }
     void failConsumer(const AmqpError& e) { Q_EMIT consumerFailed(lastConsumerTag, e); }
-    void failConnection(const AmqpError& e) { Q_EMIT connectionError(e); }
+    // As the broker or the network would: a channel error fails the consumers of the channel,
+    // then reports; anything else takes the connection with it, reports, then ends every
+    // consumer.
+    void failConnection(const AmqpError& e);
+    // Slots listening to deliveries: one per live consumer, not one per reconnect.
+    int deliveryListeners() const { return receivers(SIGNAL(delivered(QString, QByteArray))); }
 
     AmqpConnectionSettings settings;
     QStringList calls;
@@ -55,6 +65,7 @@ public:
 
 private:
     int m_consumers = 0;
+    QStringList m_liveConsumers;
 };
 
 // Hands out FakeAmqpClients and keeps them; `setup` scripts each new one.

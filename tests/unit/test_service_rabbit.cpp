@@ -28,6 +28,7 @@ AmqpError refused() {
     return AmqpError(AmqpErrorKind::connectionFailed, QStringLiteral("refused"));
 }
 
+
 // A context message as the POS plug-in publishes it; createdAt relative to `base` in seconds.
 QByteArray contextMessage(const QDateTime& base, int createdAtSecs,
                           const QString& posTerminal = QStringLiteral("POS-1"),
@@ -83,6 +84,16 @@ struct Fixture {
         run(rabbit, &done);
         clock().advance(Millis(2000));
         return done;
+    }
+    // Runs the clock in small steps until `done` holds or `limit` has passed; returns the time
+    // it took.
+    Millis runUntil(const std::function<bool()>& done, Millis limit = Millis(600000)) {
+        Millis waited{0};
+        while (!done() && waited < limit) {
+            clock().advance(Millis(100));
+            waited += Millis(100);
+        }
+        return waited;
     }
     int logCount(const QString& text) const {
         int n = 0;
@@ -443,6 +454,217 @@ private Q_SLOTS:
         QVERIFY(f.services.logContains(QStringLiteral("Failed decode payload [")));
         f.rabbit->onMessage(contextMessage(f.clock().now(), 0));
         QCOMPARE(f.link->contexts.size(), 1);
+    }
+
+    // A declaration that fails on a reconnect leaves a connection without a consumer: it is a
+    // loss like any other and ends with a consumer again, through the back-off when needed.
+    void failedDeclarationOnReconnectIsALoss_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("failingRestarts");  // recovery starts that fail the same way
+        const int channel = int(AmqpErrorKind::channel), socket = int(AmqpErrorKind::connection);
+        QTest::newRow("channel error 406") << channel << 0;
+        QTest::newRow("socket error mid-declaration") << socket << 0;
+        QTest::newRow("channel error 403, twice") << channel << 1;
+    }
+    void failedDeclarationOnReconnectIsALoss() {
+        QFETCH(int, kind);
+        QFETCH(int, failingRestarts);
+        Fixture f;
+        QVERIFY(f.start());
+        const AmqpError failure(AmqpErrorKind(kind), QStringLiteral("exchange.declare: refused"));
+        auto& first = f.clients.last();
+        first.declareFailure = failure;
+        int failing = failingRestarts;
+        f.clients.setup = [&](FakeAmqpClient& c) {
+            if (failing-- > 0) c.declareFailure = failure;
+        };
+        first.failConnection(lost());
+        f.clock().advance(Millis(1500 + 2000));  // reconnected, waited, declaration failed
+        QVERIFY(f.services.logContains(QStringLiteral("Error: ")));
+        QCOMPARE(f.clients.clients.size(), size_t(2));  // restarted at once
+        if (failingRestarts > 0) {
+            f.clock().advance(Millis(2000));  // the restart's declaration fails too
+            QVERIFY(!f.rabbit->isConnected());
+            QVERIFY(!f.health->isRabbitConnectedNow());
+            QVERIFY(
+                f.services.logContains(QStringLiteral("планируем повтор attempt[1] delaySec[2]")));
+        }
+        f.runUntil([&] { return f.rabbit->isConnected() && f.link->resubscribes > 0; },
+                   Millis(60000));
+        QVERIFY(f.rabbit->isConnected());
+        QVERIFY(f.health->isRabbitConnectedNow());
+        QCOMPARE(f.link->resubscribes, 1);
+        QCOMPARE(f.clients.clients.size(), size_t(2 + failingRestarts));
+        QVERIFY(f.clients.last().calls.endsWith(QStringLiteral("consume")));
+        f.clients.last().deliver(contextMessage(f.clock().now(), 0));
+        QCOMPARE(f.link->contexts.size(), 1);
+        // Every client left behind was closed.
+        for (size_t i = 0; i + 1 < f.clients.clients.size(); ++i)
+            QVERIFY(f.clients.clients[i]->calls.contains(QStringLiteral("close")));
+    }
+
+    // A loss during the 2-second wait: the wait is dropped; a protocol loss is reconnected by
+    // the broker connection, a missed heartbeat by a restart.
+    void lossDuringConnectWait_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("clients");
+        QTest::newRow("socket lost") << int(AmqpErrorKind::connection) << 1;
+        QTest::newRow("heartbeat missed") << int(AmqpErrorKind::heartbeatFailed) << 2;
+    }
+    void lossDuringConnectWait() {
+        QFETCH(int, kind);
+        QFETCH(int, clients);
+        Fixture f;
+        QVERIFY(f.start());
+        auto& client = f.clients.last();
+        client.failConnection(lost());
+        f.clock().advance(Millis(1500 + 1000));  // reconnected, halfway through the wait
+        const int declaredBefore = int(client.calls.count(QStringLiteral("declareExchange")));
+        client.failConnection(AmqpError(AmqpErrorKind(kind), QStringLiteral("lost in the wait")));
+        QVERIFY(!f.rabbit->isConnected());
+        f.runUntil([&] { return f.rabbit->isConnected(); }, Millis(30000));
+        QVERIFY(f.rabbit->isConnected());
+        QCOMPARE(f.clients.clients.size(), size_t(clients));
+        // Nothing was declared on the connection that went away during its wait.
+        if (clients == 1)
+            QCOMPARE(int(client.calls.count(QStringLiteral("declareExchange"))),
+                     declaredBefore + 1);
+        else
+            QCOMPARE(int(client.calls.count(QStringLiteral("declareExchange"))), declaredBefore);
+        QCOMPARE(f.rabbit->consumerGeneration(), 2);
+        f.clock().advance(Millis(120000));
+        QCOMPARE(f.rabbit->consumerGeneration(), 2);
+        QCOMPARE(f.link->resubscribes, 1);
+    }
+
+    // The adapter reports a lost socket as a connection error and then the consumer's end: that
+    // is one loss, reconnected once, counted once.
+    void oneLossOneRecoveryPathCountedOnce_data() {
+        QTest::addColumn<int>("outageMs");
+        QTest::addColumn<int>("appliedWithinMs");  // after the broker's return
+        QTest::newRow("1 s") << 1000 << 3000;
+        // The quick series (4 attempts 1.5 s apart) is spent after 6 s; the next attempt comes
+        // after the one-minute pause, at 66 s. At worst the broker returns as a pause begins.
+        QTest::newRow("60 s") << 60000 << 6000 + 2000;
+        QTest::newRow("10 min") << 600000 << 60000 + 2000;
+    }
+    void oneLossOneRecoveryPathCountedOnce() {
+        QFETCH(int, outageMs);
+        QFETCH(int, appliedWithinMs);
+        Fixture f;
+        QVERIFY(f.start());
+        f.health->logWindowSummary();  // counts from here
+        auto& client = f.clients.last();
+        client.channelFailure = refused();
+        client.failConnection(lost());
+        f.clock().advance(Millis(outageMs));
+        client.channelFailure.reset();  // the broker is back
+        const Millis took = f.runUntil([&] { return f.link->resubscribes > 0; });
+        QVERIFY2(took <= Millis(appliedWithinMs), qPrintable(QString::number(took.count())));
+        QVERIFY(f.rabbit->isConnected());
+        QCOMPARE(f.clients.clients.size(), size_t(1));
+        QCOMPARE(f.logCount(QStringLiteral("Rabbit recoverConnection")), 0);
+        QCOMPARE(f.health->rabbitDisconnects(), 1);
+        QCOMPARE(f.link->resubscribes, 1);
+        QCOMPARE(f.rabbit->consumerGeneration(), 2);
+        QVERIFY(f.health->isRabbitConnectedNow());
+    }
+
+    // A replaced client is closed even while it is still trying to connect, so its worker
+    // stops at once instead of trying on beside its successor.
+    void replacedClientStopsTrying() {
+        Fixture f;
+        f.clients.setup = [](FakeAmqpClient& c) { c.channelGate = Completer(); };
+        bool failed = false;
+        auto run = [](std::shared_ptr<ServiceRabbit> r, bool* flag) -> QCoro::Task<void> {
+            try {
+                auto starting = r->startListen(brokerConfig());
+                co_await starting;
+            } catch (const AppError&) {
+                *flag = true;
+            }
+        };
+        run(f.rabbit, &failed);
+        auto& slow = f.clients.last();
+        f.clients.setup = nullptr;
+        QVERIFY(f.start());
+        QVERIFY(failed);
+        QVERIFY(slow.calls.contains(QStringLiteral("close")));
+        // Its connect comes through late: it declares nothing and tells nobody.
+        auto gate = *slow.channelGate;
+        slow.channelGate.reset();
+        gate.complete();
+        f.clock().advance(Millis(120000));
+        QCOMPARE(slow.calls.count(QStringLiteral("declareExchange")), 0);
+        QCOMPARE(f.clients.clients.size(), size_t(2));
+        QVERIFY(f.rabbit->isConnected());
+        QCOMPARE(f.rabbit->consumerGeneration(), 1);
+    }
+
+    // A start that replaces a recovery still waiting for its own start: the recovery gives up
+    // instead of tearing the new start down with a retry.
+    void newStartOutlivesStaleRecovery() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.clients.last().endConsumer();  // recovery starts; its start waits the 2 seconds
+        QCOMPARE(f.clients.clients.size(), size_t(2));
+        QVERIFY(f.rabbit->isRecovering());
+        f.clock().advance(Millis(500));
+        QVERIFY(f.start());  // pairing meanwhile: a new start
+        QCOMPARE(f.clients.clients.size(), size_t(3));
+        f.clock().advance(Millis(120000));
+        QCOMPARE(f.clients.clients.size(), size_t(3));
+        QVERIFY(f.rabbit->isConnected());
+        QCOMPARE(f.logCount(QStringLiteral("планируем повтор")), 0);
+        f.clients.last().deliver(contextMessage(f.clock().now(), 0));
+        QCOMPARE(f.link->contexts.size(), 1);
+    }
+
+    // The same client reconnects again and again; it keeps one set of listeners.
+    void reconnectsDoNotPileUpListeners() {
+        Fixture f;
+        QVERIFY(f.start());
+        auto& client = f.clients.last();
+        for (int i = 0; i < 3; ++i) {
+            client.failConnection(lost());
+            f.clock().advance(Millis(1500 + 2000));
+            QVERIFY(f.rabbit->isConnected());
+        }
+        QCOMPARE(f.clients.clients.size(), size_t(1));
+        QCOMPARE(client.deliveryListeners(), 1);
+        client.deliver(contextMessage(f.clock().now(), 0));
+        QCOMPARE(f.link->contexts.size(), 1);
+        awaitTask(f.rabbit->stopListen(), &f.clock());
+        QCOMPARE(client.deliveryListeners(), 0);
+    }
+
+    // Message bodies reach the log only through the credential mask.
+    void loggedBodiesAreMasked_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("update_config")
+            << QByteArray(
+                   R"({"method":"update_config","data":{"terminal_id":"display-1","key":"guest-screen-app","data":{"session_timeout_minutes":10,"settings_pin":"4321"}}})")
+            << QStringLiteral("Received ");
+        QTest::newRow("broken update_config")
+            << QByteArray(
+                   R"({"method":"update_config","data":{"settings_pin":"4321","password":"hunter2")")
+            << QStringLiteral("Failed decode payload [");
+        QTest::newRow("undecodable with secrets")
+            << QByteArray(
+                   R"({"method":"create_task","data":{"terminal_id":"display-1","password":"hunter2","settings_pin":4321}})")
+            << QStringLiteral("Failed decode payload [");
+    }
+    void loggedBodiesAreMasked() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, logLine);
+        Fixture f;
+        f.rabbit->onMessage(body);
+        const QString log = f.services.logLines().join(QChar(10));
+        QVERIFY2(f.services.logContains(logLine), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("4321")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("hunter2")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("settings_pin")), qPrintable(log));
     }
 };
 

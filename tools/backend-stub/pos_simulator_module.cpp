@@ -13,6 +13,8 @@
 
 namespace {
 const QString kComponent = QStringLiteral("guest-screen-app");
+// The demo till runs on Moscow time.
+constexpr int kPosUtcOffsetSecs = 3 * 3600;
 
 // One blocking connection on loopback, reopened after any failure.
 class Publisher {
@@ -221,7 +223,8 @@ public:
             return answer(publishContext(body.value("context").toObject(),
                                          body.value("created_at").toString(),
                                          body.value("terminal_id").toString(m_displayId),
-                                         body.value("component_key").toString(kComponent)));
+                                         body.value("component_key").toString(kComponent),
+                                         body.value("created_at_form").toString()));
         }
         if (action == u"config") {
             const QJsonObject message{
@@ -260,8 +263,8 @@ private:
     }
 
     QString publishContext(const QJsonObject& context, QString createdAt, const QString& terminalId,
-                           const QString& component) {
-        if (createdAt.isEmpty()) createdAt = nextCreatedAt();
+                           const QString& component, const QString& createdAtForm = {}) {
+        if (createdAt.isEmpty()) createdAt = nextCreatedAt(createdAtForm);
         const QJsonObject message{
             {"method", "create_task"},
             {"data", QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
@@ -277,12 +280,16 @@ private:
         return error;
     }
 
-    // Strictly increasing, so quick successive steps are never taken for stale ones.
-    QString nextCreatedAt() {
+    // As the POS writes it: the till's local time with its offset, with milliseconds or (form
+    // "seconds") without. Strictly increasing at millisecond grain, so quick successive steps
+    // are never taken for stale ones; the whole-second form may step back below a second.
+    QString nextCreatedAt(const QString& form) {
         QDateTime now = QDateTime::currentDateTimeUtc();
         if (m_lastCreatedAt.isValid() && now <= m_lastCreatedAt) now = m_lastCreatedAt.addMSecs(1);
         m_lastCreatedAt = now;
-        return now.toString(Qt::ISODateWithMs);
+        const QDateTime local = now.toOffsetFromUtc(kPosUtcOffsetSecs);
+        if (form == u"seconds") return local.toString(Qt::ISODate);
+        return local.toString(Qt::ISODateWithMs);
     }
 
     QString send(const QByteArray& body) {

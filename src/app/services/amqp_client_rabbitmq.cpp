@@ -66,24 +66,30 @@ struct Done {};
 
 }  // namespace
 
-// Owns the rabbitmq-c connection; lives on its own thread and knows nothing of the app.
-class AmqpClientRabbitmq::Worker {
+// Owns the rabbitmq-c connection; lives on its own thread and knows nothing of the app. The
+// thread is detached and holds the worker alive: nobody ever waits for it, as a socket open can
+// take 5 seconds and an RPC 30.
+class AmqpClientRabbitmq::Worker : public std::enable_shared_from_this<Worker> {
 public:
     Worker(AmqpConnectionSettings settings, AmqpClientRabbitmq* owner)
-        : m_settings(std::move(settings)), m_owner(owner) {
-        m_thread = std::thread([this] { run(); });
+        : m_settings(std::move(settings)), m_owner(owner) {}
+
+    void start() {
+        std::thread([self = shared_from_this()] { self->run(); }).detach();
     }
 
-    ~Worker() { stop(); }
-
-    void stop() {
+    // Returns at once: the worker closes its connection in its own time, pending operations
+    // fail, and nothing it does from now on reaches the owner.
+    void retire() {
+        {
+            std::lock_guard lock(m_ownerMutex);
+            m_owner = nullptr;
+        }
         {
             std::lock_guard lock(m_mutex);
-            if (m_stopping) return;
             m_stopping = true;
         }
         m_cv.notify_all();
-        if (m_thread.joinable()) m_thread.join();
     }
 
     // The value or the failure of one operation. Failures travel as values: a QFuture that
@@ -150,13 +156,6 @@ public:
         dropConsumersOf(id);
         check(amqp_channel_close(m_conn, amqp_channel_t(id), AMQP_REPLY_SUCCESS), id,
               "channel.close");
-    }
-
-    void closeConnection() {
-        if (!m_conn) return;
-        m_consumers.clear();
-        amqp_connection_close(m_conn, AMQP_REPLY_SUCCESS);
-        destroyConnection();
     }
 
     void declareExchange(int ch, const AmqpExchangeDeclaration& d) {
@@ -265,14 +264,23 @@ private:
         return m_stopping;
     }
 
+    // Hands `fn(owner)` to the owner's thread while this worker still serves it: nothing is
+    // posted once the worker is retired. The lock keeps the owner from being destroyed between
+    // the check and the post; Qt drops the queued call when the owner goes before it runs.
     template <class Fn>
     void post(Fn fn) {
-        QMetaObject::invokeMethod(m_owner, std::move(fn), Qt::QueuedConnection);
+        std::lock_guard lock(m_ownerMutex);
+        if (!m_owner) return;
+        auto* owner = m_owner;
+        QMetaObject::invokeMethod(
+            owner, [owner, fn = std::move(fn)]() mutable { fn(owner); }, Qt::QueuedConnection);
     }
 
     void postConnected(bool connected) {
-        auto* owner = m_owner;
-        post([owner, connected] { owner->m_connected = connected; });
+        post([connected, self = shared_from_this()](AmqpClientRabbitmq* owner) {
+            // A retired worker's late word must not undo the state of its successor.
+            if (owner->m_worker == self) owner->m_connected = connected;
+        });
     }
 
     void requireConnection() {
@@ -433,12 +441,11 @@ private:
 
     // The connection went away: tell the owner, end every consumer, drop the state.
     void connectionLost(const AmqpError& error, bool report) {
-        auto* owner = m_owner;
         if (report) {
-            post([owner, error] { Q_EMIT owner->connectionError(error); });
+            post([error](AmqpClientRabbitmq* owner) { Q_EMIT owner->connectionError(error); });
         }
         for (const auto& [tag, ch] : m_consumers) {
-            post([owner, tag = tag] { Q_EMIT owner->consumerEnded(tag); });
+            post([tag = tag](AmqpClientRabbitmq* owner) { Q_EMIT owner->consumerEnded(tag); });
         }
         m_consumers.clear();
         destroyConnection();
@@ -458,10 +465,9 @@ private:
             const QByteArray body(static_cast<const char*>(envelope.message.body.bytes),
                                   qsizetype(envelope.message.body.len));
             amqp_destroy_envelope(&envelope);
-            auto* owner = m_owner;
             ++m_inFlight;
-            post([owner, w = this, tag, body] {
-                w->delivered();
+            post([tag, body, self = shared_from_this()](AmqpClientRabbitmq* owner) {
+                self->delivered();
                 Q_EMIT owner->delivered(tag, body);
             });
             return;
@@ -496,13 +502,12 @@ private:
             return;
         }
         if (frame.frame_type != AMQP_FRAME_METHOD) return;
-        auto* owner = m_owner;
         switch (frame.payload.method.id) {
             case AMQP_BASIC_CANCEL_METHOD: {
                 const auto* m = static_cast<amqp_basic_cancel_t*>(frame.payload.method.decoded);
                 const QString tag = QString::fromStdString(str(m->consumer_tag));
                 m_consumers.erase(tag);
-                post([owner, tag] { Q_EMIT owner->consumerEnded(tag); });
+                post([tag](AmqpClientRabbitmq* owner) { Q_EMIT owner->consumerEnded(tag); });
                 return;
             }
             case AMQP_CHANNEL_CLOSE_METHOD: {
@@ -516,10 +521,12 @@ private:
                 amqp_send_method(m_conn, frame.channel, AMQP_CHANNEL_CLOSE_OK_METHOD, &ok);
                 for (const auto& [tag, c] : m_consumers) {
                     if (c == ch)
-                        post([owner, tag = tag, e] { Q_EMIT owner->consumerFailed(tag, e); });
+                        post([tag = tag, e](AmqpClientRabbitmq* owner) {
+                            Q_EMIT owner->consumerFailed(tag, e);
+                        });
                 }
                 dropConsumersOf(ch);
-                post([owner, e] { Q_EMIT owner->connectionError(e); });
+                post([e](AmqpClientRabbitmq* owner) { Q_EMIT owner->connectionError(e); });
                 return;
             }
             case AMQP_CONNECTION_CLOSE_METHOD: {
@@ -539,8 +546,8 @@ private:
     }
 
     const AmqpConnectionSettings m_settings;
-    AmqpClientRabbitmq* const m_owner;
-    std::thread m_thread;
+    std::mutex m_ownerMutex;
+    AmqpClientRabbitmq* m_owner;
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<Command> m_queue;
@@ -554,21 +561,29 @@ private:
 };
 
 AmqpClientRabbitmq::AmqpClientRabbitmq(AmqpConnectionSettings settings, QObject* parent)
-    : AmqpClient(parent), m_worker(std::make_shared<Worker>(std::move(settings), this)) {}
+    : AmqpClient(parent), m_settings(std::move(settings)) {}
 
 AmqpClientRabbitmq::~AmqpClientRabbitmq() {
-    m_worker->stop();
+    if (m_worker) m_worker->retire();
 }
 
 AmqpClientFactory AmqpClientRabbitmq::factory() {
     return [](const AmqpConnectionSettings& s) { return std::make_shared<AmqpClientRabbitmq>(s); };
 }
 
+std::shared_ptr<AmqpClientRabbitmq::Worker> AmqpClientRabbitmq::worker() {
+    if (!m_worker) {
+        m_worker = std::make_shared<Worker>(m_settings, this);
+        m_worker->start();
+    }
+    return m_worker;
+}
+
 // The coroutines below keep the worker alive while they wait; they touch nothing else of the
 // client after resuming, so a client dropped meanwhile is harmless. The futures are made before
 // the co_await: g++ 12 destroys a closure temporary inside a co_await expression twice.
 QCoro::Task<std::shared_ptr<AmqpChannel>> AmqpClientRabbitmq::channel() {
-    auto worker = m_worker;
+    auto worker = this->worker();
     auto future = worker->submit<std::shared_ptr<AmqpChannel>>(
         [w = worker.get()] { return w->openChannel(); });
     auto outcome = co_await future;
@@ -576,7 +591,7 @@ QCoro::Task<std::shared_ptr<AmqpChannel>> AmqpClientRabbitmq::channel() {
 }
 
 QCoro::Task<void> AmqpClientRabbitmq::closeChannel(std::shared_ptr<AmqpChannel> channel) {
-    auto worker = m_worker;
+    auto worker = this->worker();
     const int id = channel ? channel->id() : 0;
     auto future = worker->submit<Done>([w = worker.get(), id] {
         w->closeChannel(id);
@@ -586,19 +601,16 @@ QCoro::Task<void> AmqpClientRabbitmq::closeChannel(std::shared_ptr<AmqpChannel> 
     outcome.take();
 }
 
+// The connection and its worker are let go at once; a later call starts a fresh worker.
 QCoro::Task<void> AmqpClientRabbitmq::close() {
-    auto worker = m_worker;
-    auto future = worker->submit<Done>([w = worker.get()] {
-        w->closeConnection();
-        return Done{};
-    });
-    auto outcome = co_await future;
-    outcome.take();
+    if (auto worker = std::exchange(m_worker, nullptr)) worker->retire();
+    m_connected = false;
+    co_return;
 }
 
 QCoro::Task<void> AmqpClientRabbitmq::declareExchange(std::shared_ptr<AmqpChannel> channel,
                                                       AmqpExchangeDeclaration declaration) {
-    auto worker = m_worker;
+    auto worker = this->worker();
     auto future = worker->submit<Done>([w = worker.get(), id = channel->id(), declaration] {
         w->declareExchange(id, declaration);
         return Done{};
@@ -609,7 +621,7 @@ QCoro::Task<void> AmqpClientRabbitmq::declareExchange(std::shared_ptr<AmqpChanne
 
 QCoro::Task<QString> AmqpClientRabbitmq::declareQueue(std::shared_ptr<AmqpChannel> channel,
                                                       AmqpQueueDeclaration declaration) {
-    auto worker = m_worker;
+    auto worker = this->worker();
     auto future = worker->submit<QString>([w = worker.get(), id = channel->id(), declaration] {
         return w->declareQueue(id, declaration);
     });
@@ -619,7 +631,7 @@ QCoro::Task<QString> AmqpClientRabbitmq::declareQueue(std::shared_ptr<AmqpChanne
 
 QCoro::Task<void> AmqpClientRabbitmq::bindQueue(std::shared_ptr<AmqpChannel> channel, QString queue,
                                                 QString exchange, QString routingKey) {
-    auto worker = m_worker;
+    auto worker = this->worker();
     auto future =
         worker->submit<Done>([w = worker.get(), id = channel->id(), queue, exchange, routingKey] {
             w->bindQueue(id, queue, exchange, routingKey);
@@ -631,7 +643,7 @@ QCoro::Task<void> AmqpClientRabbitmq::bindQueue(std::shared_ptr<AmqpChannel> cha
 
 QCoro::Task<QString> AmqpClientRabbitmq::consume(std::shared_ptr<AmqpChannel> channel,
                                                  QString queue, AmqpConsumeOptions options) {
-    auto worker = m_worker;
+    auto worker = this->worker();
     auto future = worker->submit<QString>([w = worker.get(), id = channel->id(), queue, options] {
         return w->consume(id, queue, options);
     });

@@ -7,11 +7,13 @@
 // AmqpClient on rabbitmq-c. Every rabbitmq-c call happens on one worker thread that holds
 // only the connection; results come back to the owner's thread as queued calls. While
 // connected the worker keeps reading frames, which is also what keeps heartbeats going.
+// Closing or destroying the client never waits for that thread.
 class AmqpClientRabbitmq : public AmqpClient {
     Q_OBJECT
 public:
     explicit AmqpClientRabbitmq(AmqpConnectionSettings settings, QObject* parent = nullptr);
-    // Stops the worker: the connection is closed and pending operations fail.
+    // Lets the worker go without waiting: it closes the connection on its own thread and
+    // pending operations fail.
     ~AmqpClientRabbitmq() override;
 
     QCoro::Task<std::shared_ptr<AmqpChannel>> channel() override;
@@ -31,6 +33,9 @@ public:
 
 private:
     class Worker;
+    std::shared_ptr<Worker> worker();
+
+    const AmqpConnectionSettings m_settings;
     std::shared_ptr<Worker> m_worker;
     bool m_connected = false;
 };

@@ -46,6 +46,9 @@ public:
     void markSubscribeError(const QString& error, const QString& source);
 
     bool isRabbitConnectedNow() const { return m_isRabbitConnectedNow; }
+    qint64 rabbitConnects() const { return m_rabbitConnects; }
+    qint64 rabbitDisconnects() const { return m_rabbitDisconnects; }
+    qint64 rabbitErrors() const { return m_rabbitErrors; }
     qint64 rabbitMessages() const { return m_rabbitMessages; }
     qint64 rabbitDecodeErrors() const { return m_rabbitDecodeErrors; }
     qint64 contextUpdates() const { return m_contextUpdates; }

@@ -6,6 +6,7 @@
 #include "app/services/service_connection_health.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/rest/credential_mask.h"
 
 namespace {
 const QString kIgnoredAddress = QStringLiteral("несовпадение_terminal_или_component");
@@ -84,7 +85,8 @@ QCoro::Task<void> ServiceRabbit::startListen(RabbitMQConfig config) {
          QStringLiteral("] port[") + config.port + QStringLiteral("] vhost[") + config.vhost +
          QStringLiteral("] user[") + config.user + u']');
     {
-        auto stopping = stopListen();
+        // A recovery restarts a connection whose loss is already counted.
+        auto stopping = stop(!m_isRecovering);
         co_await stopping;
     }
     m_prevCreatedAt.reset();
@@ -94,7 +96,10 @@ QCoro::Task<void> ServiceRabbit::startListen(RabbitMQConfig config) {
     Completer start;
     m_pendingStart = start;
     std::weak_ptr<AmqpService> weakAmqp = amqp;
-    amqp->onConnected = [this, start, weakAmqp] { afterConnected(start, weakAmqp); };
+    amqp->onConnected = [this, start, weakAmqp] {
+        m_linkUp = true;
+        afterConnected(start, weakAmqp);
+    };
     amqp->onDisconnected = [this, start]() mutable {
         onDisconnected();
         if (!start.isCompleted()) {
@@ -104,7 +109,13 @@ QCoro::Task<void> ServiceRabbit::startListen(RabbitMQConfig config) {
     };
     amqp->onError = [this, start](const AmqpError& error) mutable {
         onError(error);
-        if (!start.isCompleted()) start.completeError(std::make_exception_ptr(error));
+        if (!start.isCompleted()) {
+            start.completeError(std::make_exception_ptr(error));
+        } else if (!error.isProtocolError()) {
+            // Protocol failures are reconnected by the broker connection itself; anything
+            // else (missed heartbeats) has nothing behind it but us.
+            recoverConnection();
+        }
     };
     amqp->connect();
     co_await start;
@@ -126,26 +137,49 @@ QCoro::Task<void> ServiceRabbit::runConnected(Completer start,
     if (!amqp || amqp != m_amqp || amqp->isDetached()) co_return;  // replaced meanwhile
     std::exception_ptr failure;
     try {
-        co_await onConnected();
+        auto connecting = onConnected();
+        co_await connecting;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (start.isCompleted()) co_return;
-    if (failure)
+    // Stopped or replaced while declaring: the stop has settled the start already.
+    if (amqp != m_amqp || amqp->isDetached()) co_return;
+    if (!failure) {
+        if (!start.isCompleted()) start.complete();
+        co_return;
+    }
+    // A connection without a consumer is a lost one: it must not pass for connected. When the
+    // connection reported its loss meanwhile, that loss is counted and recovered already.
+    const bool alreadyLost = !m_linkUp;
+    if (!alreadyLost) {
+        health()->markRabbitError(errorText(failure));
+        m_isConnected = false;
+        markLinkLost();
+        _markContextResyncRequired();
+    }
+    if (!start.isCompleted()) {
         start.completeError(failure);
-    else
-        start.complete();
+    } else if (!alreadyLost) {
+        // Nobody else saw this loss: the broker connection itself looks healthy.
+        recoverConnection();
+    }
 }
 
 QCoro::Task<void> ServiceRabbit::stopListen() {
+    auto stopping = stop(true);
+    co_await stopping;
+}
+
+QCoro::Task<void> ServiceRabbit::stop(bool countDisconnect) {
     auto self = shared_from_this();
     logI(QStringLiteral("Rabbit stopListen запрошен isConnected[") + boolText(m_isConnected) +
          u']');
-    health()->markRabbitDisconnected();
-    m_recoverTimer.cancel();
+    if (countDisconnect || m_isConnected) health()->markRabbitDisconnected();
+    ++m_linkSerial;
     m_connectWait.cancel();
+    m_linkUp = false;
+    dropConsumerConnections();
     auto amqp = std::exchange(m_amqp, nullptr);
-    const bool wasConnected = m_isConnected;
     m_isConnected = false;
     // A start still waiting for this connection can no longer succeed.
     if (m_pendingStart && !m_pendingStart->isCompleted()) {
@@ -154,21 +188,22 @@ QCoro::Task<void> ServiceRabbit::stopListen() {
         pending.completeError(
             std::make_exception_ptr(AppError(QStringLiteral("Отключено от AMQP сервера."))));
     }
+    // After the start above: a recovery resumed by it must leave no retry behind.
+    m_recoverTimer.cancel();
     if (!amqp) co_return;
     // The old connection must not reconnect behind our back or call us any more.
     amqp->detach();
     auto client = amqp->client();
-    if (wasConnected || client->isConnected()) {
-        std::exception_ptr failure;
-        try {
-            co_await client->close();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            logE(QStringLiteral("Rabbit stopListen: не удалось закрыть клиент"),
-                 errorText(failure));
+    // Closed whatever its state: a client still trying to connect stops trying now.
+    std::exception_ptr failure;
+    try {
+        auto closing = client->close();
+        co_await closing;
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (failure)
+        logE(QStringLiteral("Rabbit stopListen: не удалось закрыть клиент"), errorText(failure));
 }
 
 QCoro::Task<void> ServiceRabbit::onConnected() {
@@ -236,33 +271,57 @@ QCoro::Task<void> ServiceRabbit::onConnected() {
 
 void ServiceRabbit::listen(const std::shared_ptr<AmqpClient>& client, const QString& tag,
                            const QString& queue, int generation) {
-    QObject::connect(client.get(), &AmqpClient::delivered, &m_guard,
-                     [this, tag](const QString& t, const QByteArray& body) {
-                         if (t == tag) onMessage(body);
-                     });
-    QObject::connect(client.get(), &AmqpClient::consumerFailed, &m_guard,
-                     [this, tag, queue, generation](const QString& t, const AmqpError& e) {
-                         if (t != tag || generation != m_consumerGeneration) return;
-                         onStreamFailed(queue, e.toString(), false);
-                     });
-    QObject::connect(client.get(), &AmqpClient::consumerEnded, &m_guard,
-                     [this, tag, queue, generation](const QString& t) {
-                         if (t != tag || generation != m_consumerGeneration) return;
-                         onStreamFailed(queue, QString(), true);
-                     });
+    // One consumer at a time: the same client reconnects many times over.
+    dropConsumerConnections();
+    m_consumerConnections << QObject::connect(
+        client.get(), &AmqpClient::delivered, &m_guard,
+        [this, tag](const QString& t, const QByteArray& body) {
+            if (t == tag) onMessage(body);
+        });
+    m_consumerConnections << QObject::connect(
+        client.get(), &AmqpClient::consumerFailed, &m_guard,
+        [this, tag, queue, generation](const QString& t, const AmqpError& e) {
+            if (t != tag || generation != m_consumerGeneration) return;
+            onStreamFailed(queue, e.toString(), false);
+        });
+    m_consumerConnections << QObject::connect(
+        client.get(), &AmqpClient::consumerEnded, &m_guard,
+        [this, tag, queue, generation](const QString& t) {
+            if (t != tag || generation != m_consumerGeneration) return;
+            onStreamFailed(queue, QString(), true);
+        });
+}
+
+void ServiceRabbit::dropConsumerConnections() {
+    for (const auto& c : std::as_const(m_consumerConnections)) QObject::disconnect(c);
+    m_consumerConnections.clear();
 }
 
 void ServiceRabbit::onStreamFailed(const QString& queue, const QString& error, bool ended) {
+    // The connection under the consumer went away and that loss is handled already: the
+    // consumer's end is part of it, not a second loss.
+    if (!m_linkUp) {
+        logT(QStringLiteral("Rabbit consumer завершен вместе с подключением queue[") + queue +
+             u']');
+        return;
+    }
     if (ended) {
         logI(QStringLiteral("Rabbit consumer завершен queue[") + queue + u']');
-        health()->markRabbitDisconnected();
     } else {
         logE(QStringLiteral("Ошибка потока Rabbit consumer queue[") + queue + u']', error);
         health()->markRabbitError(error);
     }
     m_isConnected = false;
+    markLinkLost();
     _markContextResyncRequired();
     recoverConnection();
+}
+
+// Counts a loss once, whichever callback reports it first.
+void ServiceRabbit::markLinkLost() {
+    m_connectWait.cancel();
+    if (!std::exchange(m_linkUp, false)) return;
+    health()->markRabbitDisconnected();
 }
 
 void ServiceRabbit::onDisconnected() {
@@ -270,7 +329,7 @@ void ServiceRabbit::onDisconnected() {
     auto channel = m_amqp ? m_amqp->channel() : nullptr;
     logI(QStringLiteral("Отключено от AMQP сервера. client: ") + amqpHash(client.get()) +
          QStringLiteral(", channel: ") + amqpHash(channel.get()));
-    health()->markRabbitDisconnected();
+    markLinkLost();
     _markContextResyncRequired();
     m_isConnected = false;
 }
@@ -281,6 +340,8 @@ void ServiceRabbit::onError(const AmqpError& error) {
     logE(QStringLiteral("An error occurred: ") + error.toString() + QStringLiteral(" client: ") +
          amqpHash(client.get()) + QStringLiteral(", channel: ") + amqpHash(channel.get()));
     health()->markRabbitError(error.toString());
+    // Every error the connection reports means the connection (or its channel) is gone.
+    markLinkLost();
     _markContextResyncRequired();
     m_isConnected = false;
 }
@@ -318,17 +379,26 @@ QCoro::Task<void> ServiceRabbit::recoverConnection() {
     logI(QStringLiteral("Rabbit recoverConnection: переподключение consumer"));
     m_prevCreatedAt.reset();
     std::exception_ptr failure;
+    int serial = 0;
     try {
         auto starting = startListen(*m_rabbitMqConfig);
+        serial = m_linkSerial;  // the start has stopped the old connection by now
         co_await starting;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        logE(QStringLiteral("Rabbit recoverConnection: ошибка"), errorText(failure));
-        _scheduleRecoverRetry();
-    }
     m_isRecovering = false;
+    if (!failure) co_return;
+    logE(QStringLiteral("Rabbit recoverConnection: ошибка"), errorText(failure));
+    // A newer start or a stop owns the link now; retrying would tear it down.
+    if (serial != m_linkSerial) co_return;
+    // The back-off below is the one path of this recovery: the failed connection must not go
+    // on reconnecting by itself beside it.
+    if (auto amqp = m_amqp) {
+        amqp->detach();
+        amqp->client()->close();
+    }
+    _scheduleRecoverRetry();
 }
 
 void ServiceRabbit::_scheduleRecoverRetry() {
@@ -347,13 +417,21 @@ void ServiceRabbit::_scheduleRecoverRetry() {
 }
 
 void ServiceRabbit::onMessage(const QByteArray& body) {
-    const QString text = QString::fromUtf8(body);
-    logD(QStringLiteral("Received ") + text);
+    // Parsed once, for the masked log line and the decoding both.
+    const ordered_json parsed =
+        ordered_json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    // Bodies carry the settings PIN and whatever else a peer puts in them: logged masked only.
+    const QString shown = parsed.is_discarded() ? CredentialMask::maskText(QString::fromUtf8(body))
+                                                : jsonText(CredentialMask::maskJson(parsed));
+    logD(QStringLiteral("Received ") + shown);
     auto monitor = health();
     monitor->markRabbitMessageReceived();
     try {
+        // Not JSON: parsed again for the parser's own error text.
         const RabbitMessage message = RabbitMessage::fromJson(
-            ordered_json::parse(body.constData(), body.constData() + body.size()));
+            parsed.is_discarded()
+                ? ordered_json::parse(body.constData(), body.constData() + body.size())
+                : parsed);
         QString messageTerminalId, messageComponentKey;
         if (const auto* task = message.createTaskData()) {
             messageTerminalId = task->terminalId;
@@ -439,7 +517,7 @@ void ServiceRabbit::onMessage(const QByteArray& body) {
         monitor->markContextUpdated(task.createdAt);
     } catch (const std::exception& e) {
         const QString error = errorText(e);
-        logE(QStringLiteral("Failed decode payload [") + text + u']', error);
+        logE(QStringLiteral("Failed decode payload [") + shown + u']', error);
         monitor->markRabbitDecodeError(error);
         if (errorReporter) errorReporter(error);
     }

@@ -80,9 +80,12 @@ public:
 private:
     void afterConnected(Completer start, std::weak_ptr<AmqpService> amqp);
     QCoro::Task<void> runConnected(Completer start, std::weak_ptr<AmqpService> amqp);
+    QCoro::Task<void> stop(bool countDisconnect);
     void listen(const std::shared_ptr<AmqpClient>& client, const QString& tag, const QString& queue,
                 int generation);
+    void dropConsumerConnections();
     void onStreamFailed(const QString& queue, const QString& error, bool ended);
+    void markLinkLost();
     std::shared_ptr<ServiceConnectionHealth> health() const;
 
     std::shared_ptr<ServiceRabbitLink> m_link;
@@ -103,6 +106,12 @@ private:
     bool m_hasStartedConsumer = false;
     bool m_isContextResyncRequired = false;
     bool m_isResyncRunning = false;
+    // The current connection is up and its loss has not been handled yet: one loss is counted
+    // and recovered once, whichever callback reports it first.
+    bool m_linkUp = false;
+    // Bumped by every stop; a recovery whose start was stopped by a newer one gives up.
+    int m_linkSerial = 0;
+    QList<QMetaObject::Connection> m_consumerConnections;
     // Context of the client connections: they go when this service goes.
     QObject m_guard;
 };
