@@ -19,6 +19,7 @@
 #include "app/services/service_rabbit.h"
 #include "app/services/service_rabbit_link.h"
 #include "app/services/service_terminals.h"
+#include "app/services/settings_pin_guard.h"
 #include "app/tools/tools_mapper.h"
 #include "app/tools/tools_mapper_decimal.h"
 #include "configs/config.h"
@@ -54,6 +55,10 @@ QCoro::Task<void> setupDI() {
     r.registerLazySingleton<ServicePayloads>([] { return std::make_shared<ServicePayloads>(); });
     r.registerLazySingleton<ServiceTerminals>(
         [] { return std::make_shared<ServiceTerminals>(sl<Scheduler>()); });
+    r.registerLazySingleton<SettingsPinGuard>([] {
+        return std::make_shared<SettingsPinGuard>(
+            sl<Scheduler>(), [] { return sl<ServiceTerminals>()->getSettingsPin(); });
+    });
     r.registerLazySingleton<ServiceAppContext>(
         [] { return std::make_shared<ServiceAppContext>(); });
     r.registerLazySingleton<ServiceConnectionHealth>(

@@ -1,5 +1,7 @@
 #include "app/models/app_context.h"
 
+#include "app/libs/orvane_core/tools/tools_rich_text.h"
+
 #include "support/libs/records/decimal_converter.h"
 #include "support/libs/records/json_reader.h"
 
@@ -156,6 +158,42 @@ ordered_json Promotion::toJson() const {
     j["tags"] = json_read::toJson(tags);
     j["imageUrl"] = imageUrl.toStdString();
     return j;
+}
+
+QList<TextItem> Promotion::getNameTextItems(int maxLines) const {
+    static const QString emptyCode = ToolsRichText::tagPromocode + ToolsRichText::tagPromocode;
+    const QString& code = ToolsRichText::tagPromocode;
+
+    QString text = name;
+    text.remove(emptyCode);
+
+    qsizetype blank = 0;
+    while (blank < text.size() && text[blank].isSpace()) ++blank;
+    text.remove(0, blank);
+
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("/n"), QStringLiteral("\n"));
+
+    // A leading code stands on a line of its own: the break goes after the last
+    // "!code! " of the first line (a plain scan, where a regex would backtrack).
+    if (text.startsWith(code)) {
+        const QString closing = code + u' ';
+        qsizetype lineEnd = text.indexOf(u'\n');
+        if (lineEnd < 0) lineEnd = text.size();
+        const qsizetype from = lineEnd - closing.size();
+        const qsizetype at = from >= code.size() ? text.lastIndexOf(closing, from) : -1;
+        if (at >= code.size()) text.insert(at + closing.size(), u'\n');
+    }
+
+    if (maxLines > 0) {
+        const QStringList lines = text.split(u'\n');
+        if (lines.size() > maxLines) text = lines.first(maxLines).join(u'\n');
+    }
+
+    QList<TextItem> items = ToolsRichText::prepareText(text);
+    ToolsRichText::splitByPromocode(items);
+    ToolsRichText::splitByColors(items);
+    return items;
 }
 
 Recommendation Recommendation::fromJson(const ordered_json& j) {

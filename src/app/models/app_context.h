@@ -11,6 +11,8 @@
 // How the order total is rounded for the guest: left as is, down or up to whole units.
 enum class RoundingRule { none, down, up };
 
+struct TextItem;
+
 RoundingRule roundingRuleFromJson(const ordered_json& value);  // throws JsonArgumentError
 ordered_json roundingRuleToJson(RoundingRule rule);
 
@@ -73,6 +75,10 @@ struct Promotion {
 
     static Promotion fromJson(const ordered_json& j);
     ordered_json toJson() const;
+
+    // The name split into plain, promo-code and coloured segments, at most `maxLines` lines
+    // (all when 0 or less). TextItem lives in tools/tools_rich_text.h.
+    QList<TextItem> getNameTextItems(int maxLines) const;
 };
 
 struct Recommendation {
