@@ -14,11 +14,9 @@ ApplicationWindow {
     title: "Guest screen"
     font.family: "Pragmatica"
 
-    // Display scaling is recomputed whenever the window is laid out again.
-    onWidthChanged: GS.Scale.init(root)
-    onHeightChanged: GS.Scale.init(root)
     Component.onCompleted: {
-        GS.Scale.init(root);
+        // Display scaling follows the window from now on, once per change of its metrics.
+        GS.Scale.attach(root);
         GS.Shell.attach(root);
         if (GS.Startup.errorText === "")
             navigation.pushScreen("ScreenHome", false);

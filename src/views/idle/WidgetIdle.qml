@@ -20,7 +20,7 @@ Item {
         key: "HomeScreen_ScaffoldKey"
         anchors.fill: parent
         visible: idle.count > 0
-        color: GS.Design.revision, GS.Design.color("plain_1", "basic_3", "general")
+        color: idle.scaffoldColor
 
         ListView {
             id: pager
@@ -102,7 +102,7 @@ Item {
             objectName: "WidgetIdle_indicator"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: GS.Scale.factorH, GS.Scale.h(20)
+            anchors.bottomMargin: 20 * GS.Scale.fh
             count: idle.count
             current: idle.currentIndex
         }
