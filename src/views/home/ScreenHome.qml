@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import GuestScreen as GS
 
@@ -9,6 +11,15 @@ Item {
     GS.ScreenHomeState {
         id: homeState
         objectName: "screenHomeState"
+
+        // Not paired yet: the pairing dialog cannot be dismissed; pairing closes it.
+        onPairingNeededChanged: {
+            // qmllint disable
+            // Qt 6.4: qmllint does not see the array methods of a string list.
+            if (homeState.pairingNeeded && GS.Dialogs.openNames.indexOf("DialogConnect") < 0)
+                GS.Dialogs.open("DialogConnect", connectDialog, {}, false);
+            // qmllint enable
+        }
     }
 
     Loader {
@@ -107,16 +118,8 @@ Item {
         }
     }
 
-    // Not paired yet: the pairing dialog cannot be dismissed; pairing closes it.
     Component {
         id: connectDialog
         GS.DialogConnect {}
-    }
-    Connections {
-        target: homeState
-        function onPairingNeededChanged() {
-            if (homeState.pairingNeeded && GS.Dialogs.openNames.indexOf("DialogConnect") < 0)
-                GS.Dialogs.open("DialogConnect", connectDialog, {}, false);
-        }
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import GuestScreen as GS
 
@@ -57,6 +59,8 @@ Item {
             }
             onMovementStarted: turn.stop()
 
+            // qmllint disable
+            // Qt 6.4: qmllint cannot resolve an animation's easing group.
             NumberAnimation {
                 id: turn
                 target: pager
@@ -65,6 +69,7 @@ Item {
                 easing.type: Easing.BezierSpline
                 easing.bezierCurve: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
             }
+            // qmllint enable
 
             delegate: Item {
                 id: page
