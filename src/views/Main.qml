@@ -14,11 +14,9 @@ ApplicationWindow {
     title: "Guest screen"
     font.family: "Pragmatica"
 
-    // Display scaling is recomputed whenever the window is laid out again.
-    onWidthChanged: GS.Scale.init(root)
-    onHeightChanged: GS.Scale.init(root)
     Component.onCompleted: {
-        GS.Scale.init(root);
+        // Display scaling follows the window from now on, once per change of its metrics.
+        GS.Scale.attach(root);
         GS.Shell.attach(root);
         if (GS.Startup.errorText === "")
             navigation.pushScreen("ScreenHome", false);
@@ -48,6 +46,8 @@ ApplicationWindow {
                 id: fadeOut
                 NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 250 }
             }
+            // qmllint disable
+            // Qt 6.4: qmllint cannot resolve an animation's easing group.
             Transition {
                 id: slideIn
                 NumberAnimation { property: "x"; from: navigation.width; to: 0; duration: 300; easing.type: Easing.OutCubic }
@@ -56,6 +56,7 @@ ApplicationWindow {
                 id: slideOut
                 NumberAnimation { property: "x"; from: 0; to: navigation.width; duration: 300; easing.type: Easing.InCubic }
             }
+            // qmllint enable
             popEnter: null
             popExit: fadeOut
             pushExit: null
@@ -79,6 +80,9 @@ ApplicationWindow {
                 GS.Shell.routePopped();
             }
 
+            // qmllint disable
+            // Debian's Qt 6.4 ships QtQml's type descriptions apart (qml6-module-qtqml), so the
+            // linter does not know Connections; the engine has it built in.
             Connections {
                 target: GS.Shell
                 function onPushRequested(screen, slide) { navigation.pushScreen(screen, slide); }
@@ -88,6 +92,7 @@ ApplicationWindow {
                         navigation.popScreen();
                 }
             }
+            // qmllint enable
         }
 
         // Modal dialogs over the screens; notices stay visible above them.

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import GuestScreen as GS
 
@@ -9,6 +11,15 @@ Item {
     GS.ScreenHomeState {
         id: homeState
         objectName: "screenHomeState"
+
+        // Not paired yet: the pairing dialog cannot be dismissed; pairing closes it.
+        onPairingNeededChanged: {
+            // qmllint disable
+            // Qt 6.4: qmllint does not see the array methods of a string list.
+            if (homeState.pairingNeeded && GS.Dialogs.openNames.indexOf("DialogConnect") < 0)
+                GS.Dialogs.open("DialogConnect", connectDialog, {}, false);
+            // qmllint enable
+        }
     }
 
     Loader {
@@ -41,8 +52,8 @@ Item {
                 key: "HomeScreen_ScaffoldKey"
                 anchors.fill: parent
                 styleSystemBars: true
-                color: GS.Design.revision, GS.Design.color("plain_1", "basic_3", "general")
-                statusColor: GS.Design.revision, GS.Design.color("plain_1", "plain_1", "general")
+                color: homeState.scaffoldColor
+                statusColor: homeState.statusColor
 
                 Row {
                     anchors.fill: parent
@@ -52,13 +63,13 @@ Item {
                         objectName: "homeLeftPanel"
                         width: parent.width * homeState.leftFlex / (homeState.leftFlex + homeState.rightFlex)
                         height: parent.height
-                        color: GS.Design.revision, GS.Design.color("basic_1", "basic_1", "basic_1")
+                        color: homeState.leftPanelColor
 
                         Loader {
                             id: guestPanel
                             objectName: "homeGuestPanel"
-                            x: GS.Scale.factorW * 20
-                            y: GS.Scale.factorH * 20
+                            x: 20 * GS.Scale.fw
+                            y: 20 * GS.Scale.fh
                             width: parent.width - 2 * x
                             sourceComponent: homeState.hasClient ? clientPanel : anonymPanel
                         }
@@ -67,9 +78,9 @@ Item {
                             objectName: "homePromoBarLoader"
                             active: homeState.showPromoBar
                             anchors.top: guestPanel.bottom
-                            anchors.topMargin: GS.Scale.factorH * 20
+                            anchors.topMargin: 20 * GS.Scale.fh
                             anchors.bottom: parent.bottom
-                            anchors.bottomMargin: GS.Scale.factorH * 20
+                            anchors.bottomMargin: 20 * GS.Scale.fh
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: parent.width
                             sourceComponent: GS.WidgetPromoBar {}
@@ -78,6 +89,8 @@ Item {
 
                     GS.WidgetOrder {
                         width: parent.width - leftPanel.width
+                        color: homeState.orderPanelColor
+                        textColor: homeState.orderTextColor
                         height: parent.height
                         controlsVisible: homeState.orderControlsVisible
                         lines: homeState.orderPreview
@@ -88,7 +101,9 @@ Item {
                     objectName: "homePaymentLoader"
                     anchors.fill: parent
                     active: homeState.paymentOverlay
-                    sourceComponent: GS.DialogPayment {}
+                    sourceComponent: GS.DialogPayment {
+                        color: homeState.paymentVeilColor
+                    }
                 }
             }
 
@@ -103,16 +118,8 @@ Item {
         }
     }
 
-    // Not paired yet: the pairing dialog cannot be dismissed; pairing closes it.
     Component {
         id: connectDialog
         GS.DialogConnect {}
-    }
-    Connections {
-        target: homeState
-        function onPairingNeededChanged() {
-            if (homeState.pairingNeeded && GS.Dialogs.openNames.indexOf("DialogConnect") < 0)
-                GS.Dialogs.open("DialogConnect", connectDialog, {}, false);
-        }
     }
 }

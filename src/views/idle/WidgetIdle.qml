@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import GuestScreen as GS
 
@@ -20,7 +22,7 @@ Item {
         key: "HomeScreen_ScaffoldKey"
         anchors.fill: parent
         visible: idle.count > 0
-        color: GS.Design.revision, GS.Design.color("plain_1", "basic_3", "general")
+        color: idle.scaffoldColor
 
         ListView {
             id: pager
@@ -57,6 +59,8 @@ Item {
             }
             onMovementStarted: turn.stop()
 
+            // qmllint disable
+            // Qt 6.4: qmllint cannot resolve an animation's easing group.
             NumberAnimation {
                 id: turn
                 target: pager
@@ -65,6 +69,7 @@ Item {
                 easing.type: Easing.BezierSpline
                 easing.bezierCurve: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
             }
+            // qmllint enable
 
             delegate: Item {
                 id: page
@@ -102,7 +107,7 @@ Item {
             objectName: "WidgetIdle_indicator"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: GS.Scale.factorH, GS.Scale.h(20)
+            anchors.bottomMargin: 20 * GS.Scale.fh
             count: idle.count
             current: idle.currentIndex
         }

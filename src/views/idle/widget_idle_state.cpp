@@ -9,6 +9,8 @@
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 #include "support/tools/tools_event_bus.h"
+#include "views/design.h"
+#include "views/home/screen_home_state.h"
 
 namespace {
 // Pages far beyond any carousel run clamp instead of overflowing.
@@ -45,8 +47,14 @@ WidgetIdleState::WidgetIdleState(QObject* parent) : QObject(parent), m_scheduler
     m_bus = bus;
     m_subscription = bus->subscribe<EventAppContextChanged>(
         [this](const EventAppContextChanged&) { refresh(); });
+    connect(Design::instance(), &Design::designChanged, this,
+            &WidgetIdleState::scaffoldColorChanged);
     refresh();
     startAutoScroll();
+}
+
+QColor WidgetIdleState::scaffoldColor() const {
+    return ScreenHomeState::scaffoldColor();
 }
 
 WidgetIdleState::~WidgetIdleState() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <QColor>
 #include <QObject>
 #include <QStringList>
 #include <limits>
@@ -24,6 +25,8 @@ class WidgetIdleState : public QObject {
     // The pager's fractional page; NaN while it has none.
     Q_PROPERTY(double position READ position WRITE setPosition NOTIFY positionChanged FINAL)
     Q_PROPERTY(int turnDurationMs READ turnDurationMs CONSTANT FINAL)
+    // The home screen's scaffold colour: plain_1 / basic_3 / general.
+    Q_PROPERTY(QColor scaffoldColor READ scaffoldColor NOTIFY scaffoldColorChanged FINAL)
 
 public:
     static constexpr Millis autoScrollPeriod{6000};
@@ -50,6 +53,7 @@ public:
     double position() const { return m_position; }
     void setPosition(double position);
     int turnDurationMs() const { return turnMs; }
+    QColor scaffoldColor() const;
 
     // Reads the pictures again from the app context service.
     Q_INVOKABLE void refresh();
@@ -64,6 +68,7 @@ Q_SIGNALS:
     void positionChanged();
     void jumpRequested(int page);
     void animateRequested(int page);
+    void scaffoldColorChanged();
 
 private:
     void startAutoScroll();

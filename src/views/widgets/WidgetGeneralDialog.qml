@@ -11,7 +11,7 @@ Item {
     property int dialogId: -1
     property string name
     property bool isCancelable: true
-    property real bottomGap: GS.Scale.h(84)
+    property real bottomGap: 84 * GS.Scale.fh
     property bool closing: false
     readonly property Item contentSlot: slot
 
@@ -81,8 +81,12 @@ Item {
 
             Item {
                 id: slot
+                // qmllint disable
+                // Debian's Qt 6.4 ships the rect value type's description with QtQml's
+                // (qml6-module-qtqml), which the linter then misses.
                 width: childrenRect.width
                 height: childrenRect.height
+                // qmllint enable
             }
         }
 
