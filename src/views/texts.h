@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
+#include <QSet>
 
 class QQmlEngine;
 class QJSEngine;
@@ -31,4 +32,5 @@ Q_SIGNALS:
 private:
     Texts();
     int m_revision = 0;
+    mutable QSet<QString> m_unknownKeys;
 };
