@@ -14,14 +14,12 @@ ApplicationWindow {
     title: "Guest screen"
     font.family: "Pragmatica"
 
-    // Display scaling is recomputed whenever the window is laid out again.
-    onWidthChanged: GS.Scale.init(root)
-    onHeightChanged: GS.Scale.init(root)
     Component.onCompleted: {
-        GS.Scale.init(root);
+        // Display scaling follows the window from now on, once per change of its metrics.
+        GS.Scale.attach(root);
         GS.Shell.attach(root);
         if (GS.Startup.errorText === "")
-            navigation.pushScreen("ScreenHome", false);
+            GS.Shell.push("ScreenHome");
     }
     Component.onDestruction: GS.Shell.detach()
 
@@ -60,6 +58,7 @@ ApplicationWindow {
             popExit: fadeOut
             pushExit: null
 
+            // Draws what ToolsNavigator asks for; the routes and their results live there.
             function pushScreen(name, slide) {
                 const file = screens[name];
                 if (file === undefined) {
@@ -69,23 +68,14 @@ ApplicationWindow {
                 pushEnter = slide ? slideIn : fadeIn;
                 popExit = slide ? slideOut : fadeOut;
                 push(Qt.resolvedUrl(file), {}, depth === 0 ? StackView.Immediate : StackView.Transition);
-                GS.Shell.routePushed(name);
-            }
-
-            function popScreen() {
-                if (depth < 2)
-                    return;
-                pop();
-                GS.Shell.routePopped();
             }
 
             Connections {
                 target: GS.Shell
                 function onPushRequested(screen, slide) { navigation.pushScreen(screen, slide); }
-                function onPopRequested(result) { navigation.popScreen(); }
-                function onClearRequested() {
-                    while (navigation.depth > 1)
-                        navigation.popScreen();
+                function onPopRequested(result) {
+                    if (navigation.depth > 1)
+                        navigation.pop();
                 }
             }
         }

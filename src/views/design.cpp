@@ -1,13 +1,25 @@
 #include "views/design.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QQmlEngine>
+#include <QSet>
 
 #include "app/libs/orvane_core/models/orvane_events.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/libs/orvane_core/translate/app_translates.h"
 #include "support/app/service_registry.h"
 #include "support/tools/tools_event_bus.h"
+#include "views/scale.h"
+
+// Critical messages reach the log at error level, and UI tests fail on them.
+Q_LOGGING_CATEGORY(lcDesignTokens, "gs.design")
+
+Design::Design() : m_colors(new DesignColors(this)), m_styles(new DesignStyles(this)) {
+    connect(this, &Design::designChanged, m_colors, &DesignColors::changed);
+    connect(this, &Design::designChanged, m_styles, &DesignStyles::invalidate);
+    connect(Scale::instance(), &Scale::scaleChanged, m_styles, &DesignStyles::invalidate);
+}
 
 Design* Design::instance() {
     static Design* design = [] {
@@ -36,7 +48,6 @@ void Design::attach() {
 }
 
 void Design::notifyChanged() {
-    ++m_revision;
     Q_EMIT designChanged();
 }
 
@@ -82,8 +93,8 @@ void Design::refreshCache() const {
     if (service.generation() == m_cachedGeneration && &service == m_cachedService) return;
     m_cachedGeneration = service.generation();
     m_cachedService = &service;
-    m_colors.clear();
-    m_styles.clear();
+    m_colorCache.clear();
+    m_styleCache.clear();
     const ordered_json json =
         DesignSwitch::configSwitch([](const DesignConfigBasic& b) { return b.toJson(); },
                                    [](const DesignConfigClassic& c) { return c.toJson(); },
@@ -91,11 +102,11 @@ void Design::refreshCache() const {
     for (const auto& [key, value] : json.items()) {
         const QString name = QString::fromStdString(key);
         if (value.is_string()) {
-            m_colors.insert(
+            m_colorCache.insert(
                 name,
                 toColor(DesignValues::asColor(QString::fromStdString(value.get<std::string>()))));
         } else if (value.is_object() && key != "languages") {
-            m_styles.insert(name, TextStyleConverter::fromJson(value, key.c_str()));
+            m_styleCache.insert(name, TextStyleConverter::fromJson(value, key.c_str()));
         }
     }
 }
@@ -113,9 +124,39 @@ const QString& Design::role(const QString& basic, const QString& classic,
     return basic;
 }
 
-QColor Design::color(const QString& basic, const QString& classic, const QString& modern) const {
+void Design::reportUnknown(const char* kind, const QString& key) const {
+    // Once per preset and name: a binding re-reads it on every design change.
+    static QSet<QString> reported;
+    const QString id = preset() + u'/' + QLatin1String(kind) + u'/' + key;
+    if (reported.contains(id)) return;
+    reported.insert(id);
+    qCCritical(lcDesignTokens).noquote()
+        << QStringLiteral("Неизвестная роль дизайна: %1 [%2] в пресете [%3]")
+               .arg(QLatin1String(kind), key, preset());
+}
+
+QColor Design::roleColor(const QString& key) const {
     refreshCache();
-    return m_colors.value(role(basic, classic, modern), QColor(Qt::transparent));
+    const auto it = m_colorCache.constFind(key);
+    if (it == m_colorCache.constEnd()) {
+        reportUnknown("color", key);
+        return QColor(Qt::transparent);
+    }
+    return *it;
+}
+
+TextStyle Design::roleStyle(const QString& key) const {
+    refreshCache();
+    const auto it = m_styleCache.constFind(key);
+    if (it == m_styleCache.constEnd()) {
+        reportUnknown("style", key);
+        return TextStyle{};
+    }
+    return *it;
+}
+
+QColor Design::color(const QString& basic, const QString& classic, const QString& modern) const {
+    return roleColor(role(basic, classic, modern));
 }
 
 QFont Design::toFont(const TextStyle& style) {
@@ -131,17 +172,12 @@ QFont Design::toFont(const TextStyle& style) {
 }
 
 QFont Design::font(const QString& basic, const QString& classic, const QString& modern) const {
-    refreshCache();
-    const auto it = m_styles.find(role(basic, classic, modern));
-    if (it == m_styles.end()) return toFont(DesignSwitch::scaledTextStyle(TextStyle{}));
-    return toFont(DesignSwitch::scaledTextStyle(*it));
+    return toFont(DesignSwitch::scaledTextStyle(roleStyle(role(basic, classic, modern))));
 }
 
 double Design::lineHeight(const QString& basic, const QString& classic,
                           const QString& modern) const {
-    refreshCache();
-    const auto it = m_styles.find(role(basic, classic, modern));
-    return it == m_styles.end() ? 1.0 : it->height.value_or(1.0);
+    return roleStyle(role(basic, classic, modern)).height.value_or(1.0);
 }
 
 QString Design::keyOfField(const QString& field) {
@@ -175,17 +211,7 @@ QFont Design::fieldFont(const QString& basic, const QString& classic, const QStr
     return font(key, key, key);
 }
 
-double Design::fieldLineHeight(const QString& basic, const QString& classic,
-                               const QString& modern) const {
-    const QString key = keyOfField(role(basic, classic, modern));
-    return lineHeight(key, key, key);
-}
-
 QColor Design::configColor(const QString& key, const QColor& fallback) const {
     const auto c = DesignSwitch::design().designConfig().color(key.toStdString());
     return c ? toColor(*c) : fallback;
-}
-
-QString Design::upper(const QString& text) const {
-    return UpperCaseExtension::toUpperCaseIfDefault(text);
 }

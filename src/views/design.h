@@ -8,20 +8,22 @@
 #include <memory>
 
 #include "app/libs/orvane_core/models/design_values.h"
+#include "views/design_tokens.h"
 
 class QQmlEngine;
 class QJSEngine;
 class EventBusSubscriber;
 class ToolsEventBus;
 
-// The design switches for QML. Role names are the JSON keys of the preset records
-// ("plain_1", "small_2"); a binding that calls the methods also reads `revision`, or its
-// screen is rebuilt on designChanged, so it follows a new design.
+// The design switches for QML, read through properties only: colour roles and text styles
+// of the preset and theme in force (colors.general, styles.medium), the preset and theme
+// flags. Role names are the JSON keys of the preset records ("plain_1", "small_2").
 class Design : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(int revision READ revision NOTIFY designChanged FINAL)
+    Q_PROPERTY(DesignColors* colors READ colors CONSTANT FINAL)
+    Q_PROPERTY(DesignStyles* styles READ styles CONSTANT FINAL)
     Q_PROPERTY(QString preset READ preset NOTIFY designChanged FINAL)
     Q_PROPERTY(bool isBasic READ isBasic NOTIFY designChanged FINAL)
     Q_PROPERTY(bool isClassic READ isClassic NOTIFY designChanged FINAL)
@@ -36,7 +38,8 @@ public:
     static Design* instance();
     static Design* create(QQmlEngine*, QJSEngine*);
 
-    int revision() const { return m_revision; }
+    DesignColors* colors() const { return m_colors; }
+    DesignStyles* styles() const { return m_styles; }
     QString preset() const;
     bool isBasic() const;
     bool isClassic() const;
@@ -47,27 +50,25 @@ public:
     double dividerSize() const;
     bool isDefaultUpperCase() const;
 
-    // configSwitch over colour roles; an unknown role is transparent.
-    Q_INVOKABLE QColor color(const QString& basic, const QString& classic,
-                             const QString& modern) const;
-    // textSwitch: the style in force with its size scaled as a font.
-    Q_INVOKABLE QFont font(const QString& basic, const QString& classic,
-                           const QString& modern) const;
+    // A colour role of the preset in force by JSON key. A role the preset lacks is logged
+    // once at error level and reads as transparent.
+    QColor roleColor(const QString& key) const;
+    // A text style of the preset in force by JSON key, unscaled. A style the preset lacks is
+    // logged once at error level and reads as the default style.
+    TextStyle roleStyle(const QString& key) const;
+
+    // C++ helpers for view-models: configSwitch over roles, textSwitch over styles.
+    QColor color(const QString& basic, const QString& classic, const QString& modern) const;
+    QFont font(const QString& basic, const QString& classic, const QString& modern) const;
     // Line height of that style as a multiple of its size (1 when it sets none).
-    Q_INVOKABLE double lineHeight(const QString& basic, const QString& classic,
-                                  const QString& modern) const;
-    // The same three by record field name ("colorGeneralFF1E1E", "styleMedium20").
-    Q_INVOKABLE QColor fieldColor(const QString& basic, const QString& classic,
-                                  const QString& modern) const;
-    Q_INVOKABLE QFont fieldFont(const QString& basic, const QString& classic,
-                                const QString& modern) const;
-    Q_INVOKABLE double fieldLineHeight(const QString& basic, const QString& classic,
-                                       const QString& modern) const;
+    double lineHeight(const QString& basic, const QString& classic, const QString& modern) const;
+    // The same by record field name ("colorGeneralFF1E1E", "styleMedium20").
+    QColor fieldColor(const QString& basic, const QString& classic, const QString& modern) const;
+    QFont fieldFont(const QString& basic, const QString& classic, const QString& modern) const;
     // JSON key of a record field of the preset in force; empty when the record has no such field.
     static QString keyOfField(const QString& field);
     // A top-level colour of the design ("button_primary_text_color"), or the fallback.
-    Q_INVOKABLE QColor configColor(const QString& key, const QColor& fallback) const;
-    Q_INVOKABLE QString upper(const QString& text) const;
+    QColor configColor(const QString& key, const QColor& fallback) const;
 
     static QColor toColor(ArgbColor argb) { return QColor::fromRgba(argb); }
     static QFont toFont(const TextStyle& style);
@@ -80,16 +81,18 @@ Q_SIGNALS:
     void designChanged();
 
 private:
-    Design() = default;
+    Design();
     const QString& role(const QString& basic, const QString& classic, const QString& modern) const;
     void refreshCache() const;
+    void reportUnknown(const char* kind, const QString& key) const;
 
-    int m_revision = 0;
+    DesignColors* m_colors = nullptr;
+    DesignStyles* m_styles = nullptr;
     std::shared_ptr<EventBusSubscriber> m_subscription;
     std::weak_ptr<ToolsEventBus> m_bus;
     mutable int m_cachedGeneration = -1;
     // A rebuilt registry brings a new design service that counts from the start again.
     mutable const void* m_cachedService = nullptr;
-    mutable QHash<QString, QColor> m_colors;
-    mutable QHash<QString, TextStyle> m_styles;
+    mutable QHash<QString, QColor> m_colorCache;
+    mutable QHash<QString, TextStyle> m_styleCache;
 };

@@ -46,10 +46,37 @@ double Scale::f(double value) const {
     return ServiceDisplayScale::f(value);
 }
 
+void Scale::attach(QWindow* window) {
+    if (m_window) disconnect(m_window, nullptr, this, nullptr);
+    m_window = window;
+    m_measuredSize = QSize();
+    if (!window) return;
+    connect(window, &QWindow::widthChanged, this, &Scale::onWindowMetrics);
+    connect(window, &QWindow::heightChanged, this, &Scale::onWindowMetrics);
+    connect(window, &QWindow::screenChanged, this, &Scale::onWindowMetrics);
+    onWindowMetrics();
+}
+
+void Scale::onWindowMetrics() {
+    if (!m_window) return;
+    // The window's geometry is complete before its width and height signals go out, so the
+    // first of the two measures the new size and the second finds nothing new.
+    const QSize size = m_window->size();
+    const double ratio = m_window->devicePixelRatio();
+    if (size == m_measuredSize && ratio == m_measuredRatio) return;
+    m_measuredSize = size;
+    m_measuredRatio = ratio;
+    init(m_window);
+}
+
 void Scale::init(QWindow* window) {
     auto service = sl<ServiceDisplayScale>();
-    const double w = service->factorW, h = service->factorH, f = service->factorF;
     service->init(window);
-    if (w != service->factorW || h != service->factorH || f != service->factorF)
-        Q_EMIT scaleChanged();
+    if (m_shownW == service->factorW && m_shownH == service->factorH &&
+        m_shownF == service->factorF)
+        return;
+    m_shownW = service->factorW;
+    m_shownH = service->factorH;
+    m_shownF = service->factorF;
+    Q_EMIT scaleChanged();
 }

@@ -2,20 +2,23 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
+#include <QPointer>
+#include <QSize>
 
 class QQmlEngine;
 class QJSEngine;
-#include <QWindow>
+class QWindow;
 
-// Display scaling for QML: lengths are written for the reference canvas and multiplied
-// here (Scale.w(70)); bindings that need to follow a resize read the factors.
+// Display scaling for QML: lengths are written for the reference canvas and multiplied by
+// the factors, which are properties so every binding follows a resize by itself:
+// `width: 20 * GS.Scale.fw`, `height: 50 * GS.Scale.fh`, `radius: 12 * GS.Scale.ff`.
 class Scale : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(double factorW READ factorW NOTIFY scaleChanged FINAL)
-    Q_PROPERTY(double factorH READ factorH NOTIFY scaleChanged FINAL)
-    Q_PROPERTY(double factorF READ factorF NOTIFY scaleChanged FINAL)
+    Q_PROPERTY(double fw READ factorW NOTIFY scaleChanged FINAL)
+    Q_PROPERTY(double fh READ factorH NOTIFY scaleChanged FINAL)
+    Q_PROPERTY(double ff READ factorF NOTIFY scaleChanged FINAL)
     Q_PROPERTY(bool isWideScreen READ isWideScreen NOTIFY scaleChanged FINAL)
 
 public:
@@ -27,15 +30,26 @@ public:
     double factorF() const;
     bool isWideScreen() const;
 
-    Q_INVOKABLE double w(double value) const;
-    Q_INVOKABLE double h(double value) const;
-    Q_INVOKABLE double f(double value) const;
-    // Called by the root window whenever it is (re)laid out.
-    Q_INVOKABLE void init(QWindow* window);
+    // C++ helpers (one multiplication each).
+    double w(double value) const;
+    double h(double value) const;
+    double f(double value) const;
+
+    // Measures the root window now and again after every change of its metrics, once per
+    // change even when width and height change together.
+    Q_INVOKABLE void attach(QWindow* window);
+    void init(QWindow* window);
 
 Q_SIGNALS:
     void scaleChanged();
 
 private:
     Scale() = default;
+    void onWindowMetrics();
+
+    QPointer<QWindow> m_window;
+    QSize m_measuredSize;
+    double m_measuredRatio = 0;
+    // The factors bindings last saw (the service may be a new one after a registry rebuild).
+    double m_shownW = 1, m_shownH = 1, m_shownF = 1;
 };

@@ -7,9 +7,22 @@
 #include "support/libs/logger/logger.h"
 #include "views/design.h"
 
-Texts::Texts() {
+Texts::Texts() : m_keys(new QQmlPropertyMap(this)) {
+    refreshKeys();
     // Texts follow the design: capitals and overrides change with it.
     connect(Design::instance(), &Design::designChanged, this, &Texts::notifyChanged);
+}
+
+void Texts::refreshKeys() {
+    // Bindings to GS.Texts.keys.<key> follow insert() by themselves.
+    QVariantHash values;
+    for (const AppTranslates key : AppTranslatesKeys::all())
+        values.insert(keyName(key), toString(key));
+    m_keys->insert(values);
+}
+
+bool Texts::caps() const {
+    return Design::instance()->isDefaultUpperCase();
 }
 
 Texts* Texts::instance() {
@@ -23,12 +36,13 @@ Texts* Texts::instance() {
 
 Texts* Texts::create(QQmlEngine*, QJSEngine*) {
     Texts* t = instance();
+    t->refreshKeys();  // a new engine may meet a new translation table
     QQmlEngine::setObjectOwnership(t, QQmlEngine::CppOwnership);
     return t;
 }
 
 void Texts::notifyChanged() {
-    ++m_revision;
+    refreshKeys();
     Q_EMIT textsChanged();
 }
 
@@ -49,8 +63,8 @@ QString Texts::upper(const QString& key) const {
     return UpperCaseExtension::toUpperCaseIfDefault(text(key));
 }
 
-QString Texts::upperText(const QString& t) const {
-    return UpperCaseExtension::toUpperCaseIfDefault(t);
+QString Texts::upperText(const QString& t, bool caps) const {
+    return caps ? t.toUpper() : t;
 }
 
 QString Texts::pluralBonus(qint64 count) const {

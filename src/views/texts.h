@@ -2,28 +2,35 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
+#include <QQmlPropertyMap>
 #include <QSet>
 
 class QQmlEngine;
 class QJSEngine;
 
-// The text keys for QML: Texts.text("orderTitle"), Texts.upper("orderTitle").
+// The text keys for QML, read through properties: GS.Texts.keys.alertAccept is the resolved
+// text and follows new overrides by itself; GS.Texts.caps is the capitals switch in force,
+// handed to upperText so a binding that applies capitals also follows the switch.
 class Texts : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(int revision READ revision NOTIFY textsChanged FINAL)
+    Q_PROPERTY(QQmlPropertyMap* keys READ keys CONSTANT FINAL)
+    Q_PROPERTY(bool caps READ caps NOTIFY textsChanged FINAL)
 
 public:
     static Texts* instance();
     static Texts* create(QQmlEngine*, QJSEngine*);
 
-    int revision() const { return m_revision; }
+    QQmlPropertyMap* keys() const { return m_keys; }
+    bool caps() const;
+
     // Resolved text of a key; an unknown key comes back as itself.
-    Q_INVOKABLE QString text(const QString& key) const;
-    Q_INVOKABLE QString upper(const QString& key) const;
-    Q_INVOKABLE QString upperText(const QString& text) const;
-    Q_INVOKABLE QString pluralBonus(qint64 count) const;
+    QString text(const QString& key) const;
+    QString upper(const QString& key) const;
+    // Pure: upper case when `caps` (pass GS.Texts.caps), the text as it is otherwise.
+    Q_INVOKABLE QString upperText(const QString& text, bool caps) const;
+    QString pluralBonus(qint64 count) const;
     void notifyChanged();
 
 Q_SIGNALS:
@@ -31,6 +38,8 @@ Q_SIGNALS:
 
 private:
     Texts();
-    int m_revision = 0;
+    void refreshKeys();
+
+    QQmlPropertyMap* m_keys;
     mutable QSet<QString> m_unknownKeys;
 };

@@ -1,6 +1,7 @@
 #include "app/services/service_display_scale.h"
 
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "support/libs/logger/logger.h"
@@ -49,9 +50,19 @@ void ServiceDisplayScale::init(QSizeF logicalSize, double devicePixelRatio) {
     logI(QStringLiteral("ScaleFactor in app w[") + num(factorW) + QStringLiteral("] h[") +
          num(factorH) + QStringLiteral("] fs[") + num(factorF) + u']');
 
-    // A snapshot: a listener that adds or removes listeners affects the next round only.
-    const auto listeners = m_listeners;
-    for (const auto& [id, callback] : listeners) callback();
+    // The listeners present when the round starts, in order; one removed meanwhile (a
+    // screen that went away during an earlier callback) is skipped, one added waits for
+    // the next round.
+    std::vector<int> ids;
+    ids.reserve(m_listeners.size());
+    for (const auto& entry : m_listeners) ids.push_back(entry.first);
+    for (const int id : ids) {
+        const auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
+                                     [id](const auto& entry) { return entry.first == id; });
+        if (it == m_listeners.end()) continue;
+        const Listener callback = it->second;  // the callback may remove itself
+        callback();
+    }
 }
 
 int ServiceDisplayScale::addListener(Listener callback) {

@@ -7,13 +7,13 @@ Item {
     property string clientName: ""
     implicitHeight: nameText.implicitHeight
 
-    Text {
+    GS.StyledText {
         id: nameText
         objectName: "clientNameText"
         width: parent.width
         text: parent.clientName
         wrapMode: Text.Wrap
-        color: GS.Design.revision, GS.Design.color("basic_3", "basic_3", "basic_3")
-        font: GS.Design.revision, GS.Scale.factorF, GS.Design.font("name", "name", "name")
+        color: GS.Design.colors.basic_3
+        textStyle: GS.Design.styles.name
     }
 }

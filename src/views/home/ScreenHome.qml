@@ -31,18 +31,13 @@ Item {
         Item {
             objectName: "homeWorkingLayout"
 
-            TapHandler {
-                objectName: "homeDoubleTap"
-                onDoubleTapped: homeState.onDoubleTap()
-            }
-
             GS.WidgetAppScaffold {
                 id: scaffold
                 key: "HomeScreen_ScaffoldKey"
                 anchors.fill: parent
                 styleSystemBars: true
-                color: GS.Design.revision, GS.Design.color("plain_1", "basic_3", "general")
-                statusColor: GS.Design.revision, GS.Design.color("plain_1", "plain_1", "general")
+                color: homeState.scaffoldColor
+                statusColor: homeState.statusColor
 
                 Row {
                     anchors.fill: parent
@@ -52,13 +47,13 @@ Item {
                         objectName: "homeLeftPanel"
                         width: parent.width * homeState.leftFlex / (homeState.leftFlex + homeState.rightFlex)
                         height: parent.height
-                        color: GS.Design.revision, GS.Design.color("basic_1", "basic_1", "basic_1")
+                        color: homeState.leftPanelColor
 
                         Loader {
                             id: guestPanel
                             objectName: "homeGuestPanel"
-                            x: GS.Scale.factorW * 20
-                            y: GS.Scale.factorH * 20
+                            x: 20 * GS.Scale.fw
+                            y: 20 * GS.Scale.fh
                             width: parent.width - 2 * x
                             sourceComponent: homeState.hasClient ? clientPanel : anonymPanel
                         }
@@ -67,9 +62,9 @@ Item {
                             objectName: "homePromoBarLoader"
                             active: homeState.showPromoBar
                             anchors.top: guestPanel.bottom
-                            anchors.topMargin: GS.Scale.factorH * 20
+                            anchors.topMargin: 20 * GS.Scale.fh
                             anchors.bottom: parent.bottom
-                            anchors.bottomMargin: GS.Scale.factorH * 20
+                            anchors.bottomMargin: 20 * GS.Scale.fh
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: parent.width
                             sourceComponent: GS.WidgetPromoBar {}
@@ -78,6 +73,8 @@ Item {
 
                     GS.WidgetOrder {
                         width: parent.width - leftPanel.width
+                        color: homeState.orderPanelColor
+                        textColor: homeState.orderTextColor
                         height: parent.height
                         controlsVisible: homeState.orderControlsVisible
                         lines: homeState.orderPreview
@@ -88,7 +85,24 @@ Item {
                     objectName: "homePaymentLoader"
                     anchors.fill: parent
                     active: homeState.paymentOverlay
-                    sourceComponent: GS.DialogPayment {}
+                    sourceComponent: GS.DialogPayment {
+                        color: homeState.paymentVeilColor
+                    }
+                }
+            }
+
+            // Over everything of the working layout: only a passive grab, so the children
+            // beneath (payment overlay, lists, carousels, buttons) still get their presses.
+            Item {
+                objectName: "homeDoubleTapArea"
+                anchors.fill: parent
+                z: 1
+
+                TapHandler {
+                    objectName: "homeDoubleTap"
+                    gesturePolicy: TapHandler.DragThreshold
+                    grabPermissions: PointerHandler.ApprovesTakeOverByAnything
+                    onDoubleTapped: homeState.onDoubleTap()
                 }
             }
 
@@ -103,15 +117,16 @@ Item {
         }
     }
 
-    // Not paired yet: the pairing dialog cannot be dismissed; pairing closes it.
+    // Not paired (at start, or again after an unpair): the pairing dialog cannot be
+    // dismissed; pairing closes it.
     Component {
         id: connectDialog
         GS.DialogConnect {}
     }
     Connections {
         target: homeState
-        function onPairingNeededChanged() {
-            if (homeState.pairingNeeded && GS.Dialogs.openNames.indexOf("DialogConnect") < 0)
+        function onPairingRequested() {
+            if (GS.Dialogs.openNames.indexOf("DialogConnect") < 0)
                 GS.Dialogs.open("DialogConnect", connectDialog, {}, false);
         }
     }

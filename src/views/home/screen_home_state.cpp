@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/libs/orvane_core/models/orvane_events.h"
+#include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/link_sequence.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_display_scale.h"
@@ -86,7 +87,6 @@ void ScreenHomeState::itemChange(ItemChange change, const ItemChangeData& value)
 }
 
 void ScreenHomeState::rebuild() {
-    ++m_revision;
     const QQuickWindow* w = window();
     logI(QStringLiteral("ScreenParams isWideScreen[%1] width[%2] height[%3]")
              .arg(wideScreen() ? QStringLiteral("true") : QStringLiteral("false"))
@@ -122,6 +122,40 @@ bool ScreenHomeState::showPromoBar() const {
 bool ScreenHomeState::paymentOverlay() const {
     const auto ctx = currentContext();
     return ctx && (ctx->isPaymentScreen() || (ctx->order && ctx->order->isPayed()));
+}
+
+QColor ScreenHomeState::scaffoldColor() {
+    return QColor::fromRgba(DesignSwitch::configSwitch(
+        [](const DesignConfigBasic& b) { return b.colorPlainFFFFFF; },
+        [](const DesignConfigClassic& c) { return c.colorBasic080808; },
+        [](const DesignConfigModern& m) { return m.colorGeneralFF6060; }));
+}
+
+QColor ScreenHomeState::statusColor() {
+    return QColor::fromRgba(DesignSwitch::configSwitch(
+        [](const DesignConfigBasic& b) { return b.colorPlainFFFFFF; },
+        [](const DesignConfigClassic& c) { return c.colorPlain000000; },
+        [](const DesignConfigModern& m) { return m.colorGeneralFF6060; }));
+}
+
+QColor ScreenHomeState::leftPanelColor() {
+    return QColor::fromRgba(DesignSwitch::configSwitch(
+        [](const DesignConfigBasic& b) { return b.colorBasicF8F8F8; },
+        [](const DesignConfigClassic& c) { return c.colorBasicF8F8F8; },
+        [](const DesignConfigModern& m) { return m.colorBasicF0F0F0; }));
+}
+
+QColor ScreenHomeState::orderTextColor() {
+    return QColor::fromRgba(DesignSwitch::configSwitch(
+        [](const DesignConfigBasic& b) { return b.color101010; },
+        [](const DesignConfigClassic& c) { return c.colorBasicF8F8F8; },
+        [](const DesignConfigModern& m) { return m.colorBasic202020; }));
+}
+
+QColor ScreenHomeState::paymentVeilColor() {
+    if (auto tone = DesignSwitch::design().designConfig().color("preloader_tone"))
+        return QColor::fromRgba(*tone);
+    return QColor(0, 0, 0, 102);
 }
 
 int ScreenHomeState::leftFlex() const {

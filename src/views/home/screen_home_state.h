@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <QColor>
 #include <QQuickItem>
 #include <memory>
 
@@ -11,12 +12,12 @@ class ToolsEventBus;
 class ServiceDisplayScale;
 
 // The home screen's rules: which layout, which panels, the service-button reveal, the link
-// sequence after the first frame. Every context, design or scale change bumps `revision`,
-// and the screen's bindings rebuild from the current values.
+// sequence after the first frame, and the colour roles the screen's panels take per preset.
+// Every context, design or scale change emits `rebuilt`, and the screen's bindings rebuild
+// from the current values.
 class ScreenHomeState : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int revision READ revision NOTIFY rebuilt FINAL)
     Q_PROPERTY(QString layout READ layout NOTIFY rebuilt FINAL)
     Q_PROPERTY(bool hasContext READ hasContext NOTIFY rebuilt FINAL)
     Q_PROPERTY(bool hasClient READ hasClient NOTIFY rebuilt FINAL)
@@ -29,6 +30,16 @@ class ScreenHomeState : public QQuickItem {
     // A plain reading of the order for the interim order panel: one text per line, then the total.
     Q_PROPERTY(QStringList orderPreview READ orderPreview NOTIFY rebuilt FINAL)
     Q_PROPERTY(QString clientName READ clientName NOTIFY rebuilt FINAL)
+    // Working layout: scaffold (plain_1 / basic_3 / general), the colour the status bar sits
+    // on (plain_1 / plain_1 / general), the left panel (basic_1).
+    Q_PROPERTY(QColor scaffoldColor READ scaffoldColor NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QColor statusColor READ statusColor NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QColor leftPanelColor READ leftPanelColor NOTIFY rebuilt FINAL)
+    // The interim order panel: the scaffold's colour, lines in basic_3 / basic_1 / basic_3.
+    Q_PROPERTY(QColor orderPanelColor READ scaffoldColor NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QColor orderTextColor READ orderTextColor NOTIFY rebuilt FINAL)
+    // The interim payment overlay's veil: "preloader_tone", else black at 40 %.
+    Q_PROPERTY(QColor paymentVeilColor READ paymentVeilColor NOTIFY rebuilt FINAL)
 
 public:
     static constexpr Millis orderControlsDuration{5000};
@@ -36,7 +47,6 @@ public:
     explicit ScreenHomeState(QQuickItem* parent = nullptr);
     ~ScreenHomeState() override;
 
-    int revision() const { return m_revision; }
     QString layout() const;
     bool hasContext() const;
     bool hasClient() const;
@@ -47,6 +57,11 @@ public:
     bool orderControlsVisible() const { return m_orderControlsVisible; }
     QStringList orderPreview() const;
     QString clientName() const;
+    static QColor scaffoldColor();
+    static QColor statusColor();
+    static QColor leftPanelColor();
+    static QColor orderTextColor();
+    static QColor paymentVeilColor();
 
     Q_INVOKABLE void onDoubleTap();
     // What the data inspector shows for this screen, as JSON text.
@@ -68,7 +83,6 @@ private:
     void setOrderControlsVisible(bool visible);
     void dispose();
 
-    int m_revision = 0;
     bool m_orderControlsVisible = false;
     bool m_firstFrameSeen = false;
     TimerHandle m_orderControlsTimer;

@@ -8,6 +8,8 @@
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 #include "support/tools/tools_event_bus.h"
+#include "views/design.h"
+#include "views/home/screen_home_state.h"
 
 WidgetIdleState::WidgetIdleState(QObject* parent)
     : QObject(parent), m_carousel(new CarouselState(this)) {
@@ -15,7 +17,13 @@ WidgetIdleState::WidgetIdleState(QObject* parent)
     m_bus = bus;
     m_subscription = bus->subscribe<EventAppContextChanged>(
         [this](const EventAppContextChanged&) { refresh(); });
+    connect(Design::instance(), &Design::designChanged, this,
+            &WidgetIdleState::scaffoldColorChanged);
     refresh();
+}
+
+QColor WidgetIdleState::scaffoldColor() const {
+    return ScreenHomeState::scaffoldColor();
 }
 
 WidgetIdleState::~WidgetIdleState() {

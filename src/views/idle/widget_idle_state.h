@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <QColor>
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -22,6 +23,8 @@ class WidgetIdleState : public QObject {
     Q_PROPERTY(QStringList sources READ sources NOTIFY imagesChanged FINAL)
     // The pager: endless pages from page 0, one picture per page.
     Q_PROPERTY(CarouselState* carousel READ carousel CONSTANT FINAL)
+    // The home screen's scaffold colour: plain_1 / basic_3 / general.
+    Q_PROPERTY(QColor scaffoldColor READ scaffoldColor NOTIFY scaffoldColorChanged FINAL)
 
 public:
     explicit WidgetIdleState(QObject* parent = nullptr);
@@ -31,6 +34,7 @@ public:
     int count() const { return static_cast<int>(m_images.size()); }
     QStringList sources() const;
     CarouselState* carousel() const { return m_carousel; }
+    QColor scaffoldColor() const;
 
     // Reads the pictures again from the app context service.
     Q_INVOKABLE void refresh();
@@ -41,6 +45,7 @@ public:
 
 Q_SIGNALS:
     void imagesChanged();
+    void scaffoldColorChanged();
 
 private:
     QString failureReason(const QString& address) const;

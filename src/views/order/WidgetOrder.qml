@@ -8,24 +8,24 @@ Rectangle {
     objectName: "WidgetOrder"
     property bool controlsVisible: false
     property var lines: []
-
-    color: GS.Design.revision, GS.Design.color("plain_1", "basic_3", "general")
+    // The line colour of the preset in force (the screen's view-model chooses it).
+    property color textColor: GS.Design.colors.basic_3
 
     Column {
         objectName: "orderLines"
         anchors.fill: parent
-        anchors.margins: GS.Scale.factorW * 20
-        spacing: GS.Scale.factorH * 6
+        anchors.margins: 20 * GS.Scale.fw
+        spacing: 6 * GS.Scale.fh
 
         Repeater {
             model: widgetOrder.lines
-            Text {
+            GS.StyledText {
                 required property string modelData
                 width: parent.width
                 text: modelData
                 elide: Text.ElideRight
-                color: GS.Design.revision, GS.Design.color("basic_3", "basic_1", "basic_3")
-                font: GS.Design.revision, GS.Scale.factorF, GS.Design.font("medium", "medium", "medium")
+                color: widgetOrder.textColor
+                textStyle: GS.Design.styles.medium
             }
         }
     }
@@ -35,18 +35,18 @@ Rectangle {
         visible: widgetOrder.controlsVisible
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: GS.Scale.factorW * 20
-        spacing: GS.Scale.factorW * 10
+        anchors.margins: 20 * GS.Scale.fw
+        spacing: 10 * GS.Scale.fw
 
         Repeater {
             model: ["orderDebugButton", "orderSettingsButton"]
             Rectangle {
                 required property string modelData
                 objectName: modelData
-                width: GS.Scale.factorW * 50
+                width: 50 * GS.Scale.fw
                 height: width
                 radius: width / 2
-                color: GS.Design.revision, GS.Design.color("basic_2", "basic_2", "basic_2")
+                color: GS.Design.colors.basic_2
             }
         }
     }

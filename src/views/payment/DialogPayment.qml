@@ -4,7 +4,8 @@ import GuestScreen as GS
 // Interim payment overlay: dims the working layout while the guest pays.
 Rectangle {
     objectName: "DialogPayment"
-    color: GS.Design.revision, GS.Design.configColor("preloader_tone", Qt.rgba(0, 0, 0, 0.4))
+    // The veil of the design in force (the screen's view-model chooses it).
+    color: "transparent"
     // The guest cannot reach the panels beneath while paying.
     MouseArea { anchors.fill: parent }
 }

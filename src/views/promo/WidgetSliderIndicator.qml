@@ -28,14 +28,12 @@ Item {
         radius: rules.textBoxRadius
         color: rules.background
 
-        Text {
+        GS.StyledText {
             objectName: "WidgetSliderIndicator_label"
             anchors.centerIn: parent
             text: rules.text
             color: rules.textColor
-            font: rules.textFont
-            lineHeightMode: Text.ProportionalHeight
-            lineHeight: rules.textLineHeight
+            textStyle: rules.textStyle
         }
     }
 

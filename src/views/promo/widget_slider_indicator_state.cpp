@@ -1,5 +1,6 @@
 #include "views/promo/widget_slider_indicator_state.h"
 
+#include "app/libs/orvane_core/tools/designed_rules.h"
 #include "views/design.h"
 #include "views/scale.h"
 
@@ -46,7 +47,8 @@ WidgetSliderIndicatorState::Style WidgetSliderIndicatorState::style(DesignSwitch
     return s;
 }
 
-WidgetSliderIndicatorState::WidgetSliderIndicatorState(QObject* parent) : QObject(parent) {
+WidgetSliderIndicatorState::WidgetSliderIndicatorState(QObject* parent)
+    : QObject(parent), m_textStyle(TextStyleToken::following(&textStyleInForce, this)) {
     connect(Design::instance(), &Design::designChanged, this,
             &WidgetSliderIndicatorState::styleChanged);
     // The text follows the font scale.
@@ -103,15 +105,10 @@ QColor WidgetSliderIndicatorState::textColor() const {
     return roleColor(styleInForce().textColor);
 }
 
-QFont WidgetSliderIndicatorState::textFont() const {
+TextStyle WidgetSliderIndicatorState::textStyleInForce() {
     const Style s = styleInForce();
-    QFont font = Design::instance()->font(s.textStyle, s.textStyle, s.textStyle);
-    if (s.weight) font.setWeight(static_cast<QFont::Weight>(*s.weight));
-    return font;
-}
-
-double WidgetSliderIndicatorState::textLineHeight() const {
-    const Style s = styleInForce();
-    if (s.lineHeight) return *s.lineHeight;
-    return Design::instance()->lineHeight(s.textStyle, s.textStyle, s.textStyle);
+    TextStyle style = DesignSwitch::scaledTextStyle(Design::instance()->roleStyle(s.textStyle));
+    if (s.weight) style = DesignedRules::withWeight(style, *s.weight);
+    if (s.lineHeight) style.height = *s.lineHeight;
+    return style;
 }

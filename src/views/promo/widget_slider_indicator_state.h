@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "app/libs/orvane_core/services/service_orvane_design.h"
+#include "views/design_tokens.h"
 
 // The page indicator under a carousel: its form for the page count, and every colour role,
 // size and radius per preset and colour theme. Roles are the design's JSON keys.
@@ -27,8 +28,7 @@ class WidgetSliderIndicatorState : public QObject {
     Q_PROPERTY(double textBoxHeight READ textBoxHeight CONSTANT FINAL)
     Q_PROPERTY(double textBoxRadius READ textBoxRadius CONSTANT FINAL)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY styleChanged FINAL)
-    Q_PROPERTY(QFont textFont READ textFont NOTIFY styleChanged FINAL)
-    Q_PROPERTY(double textLineHeight READ textLineHeight NOTIFY styleChanged FINAL)
+    Q_PROPERTY(TextStyleToken* textStyle READ textStyle CONSTANT FINAL)
 
     Q_PROPERTY(double currentDotSize READ currentDotSize NOTIFY styleChanged FINAL)
     Q_PROPERTY(QColor currentDotColor READ currentDotColor NOTIFY styleChanged FINAL)
@@ -84,8 +84,9 @@ public:
     double textBoxHeight() const { return 20; }
     double textBoxRadius() const { return 12; }
     QColor textColor() const;
-    QFont textFont() const;
-    double textLineHeight() const;
+    TextStyleToken* textStyle() const { return m_textStyle; }
+    // The page-number style in force, scaled, with this indicator's weight and height.
+    static TextStyle textStyleInForce();
 
     double currentDotSize() const { return styleInForce().current.size; }
     QColor currentDotColor() const { return fillColor(styleInForce().current); }
@@ -109,4 +110,5 @@ private:
 
     int m_count = 0;
     int m_current = 0;
+    TextStyleToken* m_textStyle;
 };

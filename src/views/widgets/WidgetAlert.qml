@@ -21,14 +21,14 @@ Item {
     signal buttonTapped()
 
     // Text wraps at the window's width, less the dialog's and the title's paddings.
-    readonly property real _maxTextWidth: Math.max(GS.Scale.f(300),
+    readonly property real _maxTextWidth: Math.max(300 * GS.Scale.ff,
                                                    (Window.width > 0 ? Window.width : 1024) - 60 - 64 - 40)
-    readonly property real _gap: GS.Scale.h(10)
+    readonly property real _gap: 10 * GS.Scale.fh
     readonly property bool _belowTitle: GS.Widgets.alertErrorBelowTitle
     readonly property real _contentWidth: Math.max(
         Math.min(titleText.implicitWidth, root._maxTextWidth) + 64,
         root.isError ? errorText.implicitWidth : 0,
-        root.message !== "" ? GS.Scale.f(300) : 0,
+        root.message !== "" ? 300 * GS.Scale.ff : 0,
         primary.implicitWidth,
         secondaryLoader.item ? secondaryLoader.item.implicitWidth : 0)
 
@@ -39,11 +39,16 @@ Item {
 
     Component.onCompleted: GS.Widgets.logAlertCreated(root.title, root.message, root.debugMessage)
 
+    // Each button closes the dialog this alert sits in, even when another one lies over it.
     function _primaryTap() {
-        GS.Dialogs.close(root.buttonTapResult);
+        GS.Dialogs.closeOwn(root, root.buttonTapResult);
         root.buttonTapped();
         if (typeof root.buttonTapAction === "function")
             root.buttonTapAction();
+    }
+
+    function _secondaryTap() {
+        GS.Dialogs.closeOwn(root);
     }
 
     Rectangle {
@@ -64,35 +69,27 @@ Item {
             width: parent.width
             height: titleText.height + (root.isError ? root._gap + errorText.height : 0)
 
-            Text {
+            StyledText {
                 id: errorText
                 objectName: "WidgetAlert_error"
                 visible: root.isError
                 width: parent.width
                 y: root._belowTitle ? titleText.height + root._gap : 0
-                text: {
-                    GS.Texts.revision;
-                    return GS.Texts.text("alertError");
-                }
-                font: GS.Widgets.alertErrorFont
+                text: GS.Texts.keys.alertError
+                textStyle: GS.Widgets.alertErrorStyle
                 color: GS.Widgets.alertErrorColor
                 horizontalAlignment: GS.Widgets.alertErrorCentred ? Text.AlignHCenter : Text.AlignLeft
             }
 
-            Text {
+            StyledText {
                 id: titleText
                 objectName: "WidgetAlert_title"
                 x: 32
                 width: parent.width - 64
                 y: root.isError && !root._belowTitle ? errorText.height + root._gap : 0
-                text: {
-                    GS.Texts.revision;
-                    return GS.Texts.upperText(root.title);
-                }
-                font: GS.Widgets.alertTitleFont
+                text: GS.Texts.upperText(root.title, GS.Texts.caps)
+                textStyle: GS.Widgets.alertTitleStyle
                 color: GS.Widgets.alertTitleColor
-                lineHeight: GS.Widgets.alertTitleLineHeight
-                lineHeightMode: Text.ProportionalHeight
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 maximumLineCount: 8
@@ -106,13 +103,13 @@ Item {
             visible: root.message !== ""
         }
 
-        Text {
+        StyledText {
             objectName: "WidgetAlert_message"
             visible: root.message !== ""
-            width: GS.Scale.f(300)
+            width: 300 * GS.Scale.ff
             anchors.horizontalCenter: parent.horizontalCenter
             text: root.message
-            font: GS.Widgets.alertMessageFont
+            textStyle: GS.Widgets.alertMessageStyle
             color: GS.Widgets.alertMessageColor
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -127,11 +124,8 @@ Item {
             id: primary
             objectName: "WidgetAlert_button"
             width: parent.width
-            height: GS.Scale.h(50)
-            text: {
-                GS.Texts.revision;
-                return root.buttonText !== "" ? root.buttonText : GS.Texts.text("alertAccept");
-            }
+            height: 50 * GS.Scale.fh
+            text: root.buttonText !== "" ? root.buttonText : GS.Texts.keys.alertAccept
             tapAction: root._primaryTap
         }
 
@@ -145,7 +139,7 @@ Item {
             id: secondaryLoader
             objectName: "WidgetAlert_secondaryButton"
             width: parent.width
-            height: active ? GS.Scale.h(50) : 0
+            height: active ? 50 * GS.Scale.fh : 0
             active: root.secondaryButtonText !== ""
             sourceComponent: GS.Widgets.alertSecondaryOutlined ? outlined : filled
         }
@@ -158,9 +152,7 @@ Item {
             text: root.secondaryButtonText
             borderColor: GS.Widgets.alertOutlineColor
             textColor: GS.Widgets.alertOutlineColor
-            tapAction: function () {
-                GS.Dialogs.close();
-            }
+            tapAction: root._secondaryTap
         }
     }
 
@@ -169,9 +161,7 @@ Item {
 
         WidgetAppButton {
             text: root.secondaryButtonText
-            tapAction: function () {
-                GS.Dialogs.close();
-            }
+            tapAction: root._secondaryTap
         }
     }
 }

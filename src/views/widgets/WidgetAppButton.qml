@@ -11,7 +11,7 @@ Item {
     property var tapAction: null
     readonly property bool busy: guard.busy
 
-    implicitHeight: GS.Scale.h(50)
+    implicitHeight: 50 * GS.Scale.fh
     implicitWidth: caption.implicitWidth + 16
 
     GS.TapGuard {
@@ -32,10 +32,7 @@ Item {
             objectName: "WidgetAppButton_panel"
             anchors.fill: parent
             radius: GS.Widgets.buttonRadius
-            color: {
-                GS.Widgets.revision;
-                return GS.Widgets.buttonFill(root.isEnabled);
-            }
+            color: root.isEnabled ? GS.Widgets.buttonFill : GS.Widgets.buttonFillDisabled
             border.width: GS.Widgets.dividerSize
             border.color: panel.color
             clip: true
@@ -49,28 +46,19 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 radius: panel.radius
-                color: {
-                    GS.Widgets.revision;
-                    return GS.Widgets.buttonDisabledLayer(root.isEnabled);
-                }
+                color: root.isEnabled ? "transparent" : GS.Widgets.buttonDisabledLayer
             }
 
-            Text {
+            StyledText {
                 id: caption
                 objectName: "WidgetAppButton_caption"
                 anchors.fill: parent
                 leftPadding: 8
                 rightPadding: 8
                 visible: root.text !== ""
-                text: {
-                    GS.Texts.revision;
-                    return GS.Texts.upperText(root.text);
-                }
-                font: GS.Widgets.buttonFont
-                color: {
-                    GS.Widgets.revision;
-                    return GS.Widgets.buttonCaptionColor(root.isEnabled);
-                }
+                text: GS.Texts.upperText(root.text, GS.Texts.caps)
+                textStyle: GS.Widgets.buttonStyle
+                color: root.isEnabled ? GS.Widgets.buttonCaptionColor : GS.Widgets.buttonCaptionColorDisabled
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 maximumLineCount: 1

@@ -11,7 +11,7 @@ Item {
     property var tapAction: null
     readonly property bool busy: guard.busy
 
-    implicitHeight: GS.Scale.h(50)
+    implicitHeight: 50 * GS.Scale.fh
     implicitWidth: caption.implicitWidth + 16
 
     GS.TapGuard {
@@ -33,16 +33,13 @@ Item {
             border.width: 1
             border.color: root.borderColor
 
-            Text {
+            StyledText {
                 id: caption
                 objectName: "WidgetAppButtonSecondary_caption"
                 width: parent.width
                 height: Math.max(0, parent.height - 2)
-                text: {
-                    GS.Texts.revision;
-                    return GS.Texts.upperText(root.text);
-                }
-                font: GS.Widgets.buttonFont
+                text: GS.Texts.upperText(root.text, GS.Texts.caps)
+                textStyle: GS.Widgets.buttonStyle
                 color: root.textColor
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -11,10 +11,7 @@ Item {
     property real margin: 0
     // Modern only: the darker line.
     property bool isStrong: false
-    property color color: {
-        GS.Widgets.revision;
-        return GS.Widgets.dividerColor(root.isStrong);
-    }
+    property color color: root.isStrong ? GS.Widgets.dividerStrongColor : GS.Widgets.dividerColor
 
     implicitWidth: vertical ? thickness + 2 * margin : 0
     implicitHeight: vertical ? 0 : thickness + 2 * margin

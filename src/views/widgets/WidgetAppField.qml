@@ -12,11 +12,11 @@ Item {
     property bool isError: false
     property alias text: input.text
     property alias input: input
-    property font textFont: GS.Widgets.alertMessageFont
+    property GS.TextStyleToken textStyle: GS.Widgets.alertMessageStyle
     property color textColor: GS.Widgets.alertTitleColor
-    property font hintFont: root.textFont
-    property color hintColor: GS.Widgets.dividerColor(false)
-    property color underlineColor: GS.Widgets.dividerColor(false)
+    property GS.TextStyleToken hintStyle: root.textStyle
+    property color hintColor: GS.Widgets.dividerColor
+    property color underlineColor: GS.Widgets.dividerColor
     property real underlinePadding: 0
     readonly property bool focused: input.activeFocus
 
@@ -30,15 +30,12 @@ Item {
         id: column
         width: parent.width
 
-        Text {
+        StyledText {
             objectName: "WidgetAppField_label"
             width: parent.width
             text: root.labelText
-            font: GS.Widgets.fieldLabelFont
-            color: {
-                GS.Widgets.revision;
-                return GS.Widgets.fieldLabelColor(root.isError);
-            }
+            textStyle: GS.Widgets.fieldLabelStyle
+            color: root.isError ? GS.Widgets.fieldLabelErrorColor : GS.Widgets.fieldLabelColor
             horizontalAlignment: Text.AlignRight
             opacity: root.showLabel && root.labelText !== "" ? 1 : 0
 
@@ -53,7 +50,7 @@ Item {
             id: input
             objectName: "WidgetAppField_input"
             width: parent.width
-            font: root.textFont
+            font: root.textStyle.font
             color: root.textColor
             horizontalAlignment: TextInput.AlignHCenter
             cursorDelegate: Rectangle {
@@ -63,15 +60,12 @@ Item {
             }
             onTextEdited: root.edited(input.text)
 
-            Text {
+            StyledText {
                 objectName: "WidgetAppField_hint"
                 anchors.fill: parent
                 visible: input.text === ""
-                text: {
-                    GS.Texts.revision;
-                    return GS.Texts.upperText(root.hintText);
-                }
-                font: root.hintFont
+                text: GS.Texts.upperText(root.hintText, GS.Texts.caps)
+                textStyle: root.hintStyle
                 color: root.hintColor
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
@@ -83,10 +77,8 @@ Item {
             width: parent.width
             thickness: 1
             margin: root.underlinePadding
-            color: {
-                GS.Widgets.revision;
-                return GS.Widgets.fieldUnderlineColor(root.isError, root.focused, root.underlineColor);
-            }
+            color: root.isError ? GS.Widgets.fieldUnderlineErrorColor
+                                : root.focused ? GS.Widgets.fieldUnderlineFocusedColor : root.underlineColor
         }
     }
 }

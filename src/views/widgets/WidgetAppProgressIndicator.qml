@@ -13,8 +13,8 @@ Item {
             return picture.status === Image.Error ? "dots" : "picture";
         return root.kind;
     }
-    readonly property real _dot: GS.Scale.f(12)
-    readonly property real _gap: GS.Scale.f(6)
+    readonly property real _dot: 12 * GS.Scale.ff
+    readonly property real _gap: 6 * GS.Scale.ff
 
     implicitWidth: root.shown === "dots" ? dots.width : (root.shown === "nothing" ? 0 : picture.implicitWidth)
     implicitHeight: root.shown === "dots" ? dots.height : (root.shown === "nothing" ? 0 : picture.implicitHeight)

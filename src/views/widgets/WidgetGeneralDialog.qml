@@ -11,7 +11,7 @@ Item {
     property int dialogId: -1
     property string name
     property bool isCancelable: true
-    property real bottomGap: GS.Scale.h(84)
+    property real bottomGap: 84 * GS.Scale.fh
     property bool closing: false
     readonly property Item contentSlot: slot
 

@@ -14,9 +14,14 @@
 
 namespace R = DesignedRules;
 
-Widgets::Widgets() {
-    connect(Design::instance(), &Design::designChanged, this, &Widgets::bump);
-    connect(Scale::instance(), &Scale::scaleChanged, this, &Widgets::bump);
+Widgets::Widgets()
+    : m_buttonStyle(TextStyleToken::following(&R::buttonCaptionStyle, this)),
+      m_alertTitleStyle(TextStyleToken::following(&R::alertTitleStyle, this)),
+      m_alertMessageStyle(TextStyleToken::following(&R::alertMessageStyle, this)),
+      m_alertErrorStyle(TextStyleToken::following(&R::alertErrorStyle, this)),
+      m_fieldLabelStyle(TextStyleToken::following(&R::fieldLabelStyle, this)) {
+    connect(Design::instance(), &Design::designChanged, this, &Widgets::changed);
+    connect(Scale::instance(), &Scale::scaleChanged, this, &Widgets::changed);
 }
 
 Widgets* Widgets::instance() {
@@ -35,16 +40,8 @@ Widgets* Widgets::create(QQmlEngine*, QJSEngine*) {
     return w;
 }
 
-void Widgets::bump() {
-    ++m_revision;
-    Q_EMIT changed();
-}
-
 double Widgets::buttonRadius() const {
     return R::buttonRadius();
-}
-QFont Widgets::buttonFont() const {
-    return Design::toFont(R::buttonCaptionStyle());
 }
 double Widgets::dividerSize() const {
     return DesignSwitch::dividerSize();
@@ -55,23 +52,11 @@ QColor Widgets::barrierColor() const {
 QColor Widgets::dialogPanelColor() const {
     return R::dialogPanelColor();
 }
-QFont Widgets::alertTitleFont() const {
-    return Design::toFont(R::alertTitleStyle());
-}
-double Widgets::alertTitleLineHeight() const {
-    return R::alertTitleStyle().height.value_or(1.0);
-}
 QColor Widgets::alertTitleColor() const {
     return R::alertTitleColor();
 }
-QFont Widgets::alertMessageFont() const {
-    return Design::toFont(R::alertMessageStyle());
-}
 QColor Widgets::alertMessageColor() const {
     return R::alertMessageColor();
-}
-QFont Widgets::alertErrorFont() const {
-    return Design::toFont(R::alertErrorStyle());
 }
 QColor Widgets::alertErrorColor() const {
     return R::alertErrorColor();
@@ -123,9 +108,6 @@ QColor Widgets::progressDialogColor() const {
 QColor Widgets::iconColor() const {
     return R::iconColor();
 }
-QFont Widgets::fieldLabelFont() const {
-    return Design::toFont(R::fieldLabelStyle());
-}
 QColor Widgets::shimmerBase() const {
     return R::shimmerBase();
 }
@@ -136,23 +118,38 @@ QString Widgets::designedAsset() const {
     return R::designedAsset();
 }
 
-QColor Widgets::buttonFill(bool enabled) const {
-    return R::buttonFill(enabled);
+QColor Widgets::buttonFill() const {
+    return R::buttonFill(true);
 }
-QColor Widgets::buttonCaptionColor(bool enabled) const {
-    return R::buttonCaptionColor(enabled);
+QColor Widgets::buttonFillDisabled() const {
+    return R::buttonFill(false);
 }
-QColor Widgets::buttonDisabledLayer(bool enabled) const {
-    return R::buttonDisabledLayer(enabled);
+QColor Widgets::buttonCaptionColor() const {
+    return R::buttonCaptionColor(true);
 }
-QColor Widgets::dividerColor(bool isStrong) const {
-    return R::dividerColor(isStrong);
+QColor Widgets::buttonCaptionColorDisabled() const {
+    return R::buttonCaptionColor(false);
 }
-QColor Widgets::fieldLabelColor(bool isError) const {
-    return R::fieldLabelColor(isError);
+QColor Widgets::buttonDisabledLayer() const {
+    return R::buttonDisabledLayer(false);
 }
-QColor Widgets::fieldUnderlineColor(bool isError, bool focused, const QColor& defaultColor) const {
-    return R::fieldUnderlineColor(isError, focused, defaultColor);
+QColor Widgets::dividerColor() const {
+    return R::dividerColor(false);
+}
+QColor Widgets::dividerStrongColor() const {
+    return R::dividerColor(true);
+}
+QColor Widgets::fieldLabelColor() const {
+    return R::fieldLabelColor(false);
+}
+QColor Widgets::fieldLabelErrorColor() const {
+    return R::fieldLabelColor(true);
+}
+QColor Widgets::fieldUnderlineErrorColor() const {
+    return R::fieldUnderlineColor(true, false, QColor());
+}
+QColor Widgets::fieldUnderlineFocusedColor() const {
+    return R::fieldUnderlineColor(false, true, QColor());
 }
 bool Widgets::isLightColor(const QColor& color) const {
     return R::isLightColor(color);

@@ -66,6 +66,37 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b")}));
     }
 
+    void listenerRemovedDuringNotificationIsNotCalled() {
+        TestServices services;
+        ServiceDisplayScale scale;
+        QStringList calls;
+        int second = 0;
+        // The first screen goes away and takes the second one with it (a rebuild that
+        // disposes a child screen): the second must not run on a dead screen.
+        const int first = scale.addListener([&] {
+            calls << QStringLiteral("first");
+            scale.removeListener(second);
+        });
+        second = scale.addListener([&] { calls << QStringLiteral("second"); });
+        scale.addListener([&] { calls << QStringLiteral("third"); });
+        scale.init(QSizeF(1920, 1080), 1);
+        QCOMPARE(calls, (QStringList{QStringLiteral("first"), QStringLiteral("third")}));
+
+        // A listener that removes itself runs once and never again.
+        calls.clear();
+        scale.removeListener(first);
+        int self = 0;
+        self = scale.addListener([&] {
+            calls << QStringLiteral("self");
+            scale.removeListener(self);
+        });
+        scale.init(QSizeF(1024, 768), 1);
+        scale.init(QSizeF(1024, 768), 1);
+        QCOMPARE(calls,
+                 (QStringList{QStringLiteral("third"), QStringLiteral("self"),
+                              QStringLiteral("third")}));
+    }
+
     void missingWindowChangesNothing() {
         TestServices services;
         ServiceDisplayScale scale;

@@ -1,0 +1,304 @@
+// Design and scale tokens under the real QML: the home screen's panels in each preset and
+// theme, live changes of preset, theme and window size, true line heights, unknown roles.
+#include <QFontMetricsF>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtTest>
+
+#include "app/libs/orvane_core/services/service_orvane_design.h"
+#include "app/services/service_display_scale.h"
+#include "branding_fixture.h"
+#include "qml_test_support.h"
+#include "views/design.h"
+#include "views/scale.h"
+#include "views/widgets/dialogs.h"
+
+Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
+
+namespace {
+// The whole shell with the home screen, over the branding services only (not paired, no
+// context: the working layout with empty panels).
+struct Shell {
+    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+    QQuickWindow* window = nullptr;
+
+    Shell() {
+        engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
+        if (!engine->rootObjects().isEmpty())
+            window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+    }
+    ~Shell() {
+        engine.reset();
+        QCoreApplication::processEvents();
+    }
+    QQuickItem* item(const char* name) const {
+        return findNamed(window, QString::fromLatin1(name));
+    }
+    QColor color(const char* name) const { return item(name)->property("color").value<QColor>(); }
+    // What the guest sees at a point of the window.
+    QRgb pixel(QPointF at) const { return window->grabWindow().pixel(at.toPoint()); }
+    QPointF centreOf(const char* name) const {
+        QQuickItem* i = item(name);
+        return i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+    }
+};
+
+void choose(const QString& preset, const QString& theme) {
+    auto design = sl<ServiceOrvaneDesign>();
+    design->setDesignConfigType(preset);
+    design->setDesignConfigColor(theme.isEmpty() ? std::nullopt : std::optional<QString>(theme));
+}
+
+QQuickItem* create(QQmlEngine& engine, const QByteArray& body, QObject* parent) {
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport GuestScreen as GS\n" + body,
+                      QUrl(QStringLiteral("qrc:/design_tokens/Probe.qml")));
+    auto* item = qobject_cast<QQuickItem*>(component.create());
+    if (item) item->setParent(parent);
+    return item;
+}
+}  // namespace
+
+class TestDesignTokens : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void homePanelsTakeThePresetColours_data() {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("theme");  // empty: the preset's own theme
+        QTest::addColumn<QRgb>("scaffold");
+        QTest::addColumn<QRgb>("status");
+        QTest::addColumn<QRgb>("left");
+        QTest::addColumn<QRgb>("orderText");
+        // Scaffold plain_1 / basic_3 / general; status plain_1 / plain_1 / general; left
+        // panel basic_1; order lines basic_3 / basic_1 / basic_3.
+        QTest::newRow("basic light") << "basic" << "" << 0xFFFEFEFEu << 0xFFFEFEFEu
+                                     << 0xFFF8F8F8u << 0xFF101010u;
+        QTest::newRow("basic dark") << "basic" << "dark" << 0xFF000000u << 0xFF000000u
+                                    << 0xFF202020u << 0xFFF8F8F8u;
+        QTest::newRow("classic dark") << "classic" << "" << 0xFF080808u << 0xFF000000u
+                                      << 0xFFF8F8F8u << 0xFFF8F8F8u;
+        QTest::newRow("classic light") << "classic" << "light" << 0xFFF8F8F8u << 0xFFFFFFFFu
+                                       << 0xFF080808u << 0xFF080808u;
+        QTest::newRow("modern light") << "modern" << "" << 0xFFFF6060u << 0xFFFF6060u
+                                      << 0xFFF0F0F0u << 0xFF202020u;
+        QTest::newRow("modern dark") << "modern" << "dark" << 0xFF490606u << 0xFF490606u
+                                     << 0xFF202020u << 0xFFF0F0F0u;
+    }
+    void homePanelsTakeThePresetColours() {
+        QFETCH(QString, preset);
+        QFETCH(QString, theme);
+        QFETCH(QRgb, scaffold);
+        QFETCH(QRgb, status);
+        QFETCH(QRgb, left);
+        QFETCH(QRgb, orderText);
+        QmlWarnings warnings;
+        BrandingServices s;
+        s.install("{}");
+        choose(preset, theme);
+        Shell shell;
+        QVERIFY(shell.window && QTest::qWaitForWindowExposed(shell.window));
+        QTRY_VERIFY(shell.item("homeWorkingLayout"));
+
+        QCOMPARE(shell.color("HomeScreen_ScaffoldKey").rgba(), scaffold);
+        QCOMPARE(shell.item("HomeScreen_ScaffoldKey")->property("statusColor").value<QColor>().rgba(),
+                 status);
+        QCOMPARE(shell.color("homeLeftPanel").rgba(), left);
+        QCOMPARE(shell.color("WidgetOrder").rgba(), scaffold);
+        QCOMPARE(shell.item("WidgetOrder")->property("textColor").value<QColor>().rgba(),
+                 orderText);
+        // As drawn: the empty part of each panel.
+        QQuickItem* leftPanel = shell.item("homeLeftPanel");
+        QCOMPARE(shell.pixel(leftPanel->mapToScene(QPointF(5, leftPanel->height() - 5))), left);
+        QCOMPARE(shell.pixel(shell.centreOf("WidgetOrder")), scaffold);
+        saveScreenshot(shell.window, QStringLiteral("home_") + QString(QTest::currentDataTag())
+                                                                   .replace(u' ', u'_'));
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+
+    void presetThemeAndSizeFollowUnderLiveComponents() {
+        QmlWarnings warnings;
+        BrandingServices s;
+        s.install("{}");
+        choose(QStringLiteral("basic"), {});
+        Shell shell;
+        QVERIFY(shell.window && QTest::qWaitForWindowExposed(shell.window));
+        QTRY_VERIFY(shell.item("homeWorkingLayout"));
+        AlertParams params;
+        params.title = QStringLiteral("Оплата");
+        params.message = QStringLiteral("Приложите карту");
+        params.isError = true;
+        auto shown = Dialogs::instance()->showAlert(params);
+        QTRY_VERIFY(shell.item("WidgetAlert_title"));
+        QQuickItem* title = shell.item("WidgetAlert_title");
+        QQuickItem* message = shell.item("WidgetAlert_message");
+        QQuickItem* button = shell.item("WidgetAlert_button");
+        QQuickItem* left = shell.item("homeLeftPanel");
+        const auto font = [](QQuickItem* i) { return i->property("font").value<QFont>(); };
+
+        // Basic, light, 1024 x 768.
+        QCOMPARE(shell.color("homeLeftPanel").rgba(), 0xFFF8F8F8u);
+        QCOMPARE(shell.color("WidgetGeneralDialog_panel").rgba(), 0xFFFEFEFEu);
+        QCOMPARE(title->property("color").value<QColor>().rgba(), 0xFF101010u);
+        QCOMPARE(font(title).pixelSize(), 40);
+        QCOMPARE(title->property("lineHeight").toDouble(), 35.0);
+        QCOMPARE(button->height(), 50.0);
+        QCOMPARE(left->width(), 540.0);
+
+        // The preset: classic comes in its dark theme.
+        sl<ServiceOrvaneDesign>()->setDesignConfigType(QStringLiteral("classic"));
+        QCOMPARE(shell.color("homeLeftPanel").rgba(), 0xFFF8F8F8u);
+        QCOMPARE(shell.color("HomeScreen_ScaffoldKey").rgba(), 0xFF080808u);
+        QCOMPARE(shell.color("WidgetGeneralDialog_panel").rgba(), 0xFF080808u);
+        QCOMPARE(title->property("color").value<QColor>().rgba(), 0xFFD8D8D8u);
+        QCOMPARE(font(title).family(), QStringLiteral("Helsa Display"));
+        QCOMPARE(font(title).pixelSize(), 50);
+        QCOMPARE(title->property("lineHeight").toDouble(), 50.0);
+        QCOMPARE(message->property("color").value<QColor>().rgba(), 0xFFD8D8D8u);
+        QCOMPARE(font(findNamed(button, QStringLiteral("WidgetAppButton_caption"))).pixelSize(), 14);
+
+        // The theme: classic light.
+        sl<ServiceOrvaneDesign>()->setDesignConfigColor(QStringLiteral("light"));
+        QCOMPARE(shell.color("homeLeftPanel").rgba(), 0xFF080808u);
+        QCOMPARE(shell.color("HomeScreen_ScaffoldKey").rgba(), 0xFFF8F8F8u);
+        QCOMPARE(shell.color("WidgetGeneralDialog_panel").rgba(), 0xFFF8F8F8u);
+
+        // The window: 1920 x 1080 scales lengths by 1.875 / 1.40625 and fonts by 1.40625.
+        shell.window->resize(1920, 1080);
+        QTRY_COMPARE(Scale::instance()->factorF(), 1.40625);
+        QCOMPARE(left->width(), 1920.0 * 540 / 1024);
+        QCOMPARE(font(title).pixelSize(), 70);  // 50 x 1.40625, rounded
+        QCOMPARE(title->property("lineHeight").toDouble(), 50 * 1.40625);
+        QCOMPARE(button->height(), 50 * 1.40625);
+        QCOMPARE(message->width(), 300 * 1.40625);
+        QCOMPARE(font(message).pixelSize(), 28);  // 20 x 1.40625
+        // As drawn: the left panel still shows the classic light colour.
+        QCOMPARE(shell.pixel(left->mapToScene(QPointF(5, left->height() - 5))), 0xFF080808u);
+        saveScreenshot(shell.window, QStringLiteral("tokens_live_classic_light_1920"));
+
+        // And back: modern in a square window.
+        sl<ServiceOrvaneDesign>()->setDesignConfigType(QStringLiteral("modern"));
+        sl<ServiceOrvaneDesign>()->setDesignConfigColor(std::nullopt);
+        shell.window->resize(768, 768);
+        QTRY_COMPARE(Scale::instance()->factorW(), 1.0);
+        QCOMPARE(left->width(), 384.0);
+        QCOMPARE(shell.color("HomeScreen_ScaffoldKey").rgba(), 0xFFFF6060u);
+        QCOMPARE(font(title).pixelSize(), 42);
+        QCOMPARE(title->property("lineHeight").toDouble(), 40.0);
+
+        Dialogs::instance()->close();
+        QVERIFY(!awaitTask(std::move(shown)).isValid());
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+
+    void oneResizeRescalesOnce() {
+        QmlWarnings warnings;
+        BrandingServices s;
+        s.install("{}");
+        Shell shell;
+        QVERIFY(shell.window && QTest::qWaitForWindowExposed(shell.window));
+        int rounds = 0;
+        const int id = sl<ServiceDisplayScale>()->addListener([&] { ++rounds; });
+        shell.window->resize(1920, 1080);
+        QTRY_COMPARE(Scale::instance()->factorW(), 1.875);
+        QCoreApplication::processEvents();
+        QCOMPARE(rounds, 1);
+        sl<ServiceDisplayScale>()->removeListener(id);
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+
+    void alertTitleLinesAreSizeTimesHeight_data() {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<double>("line");
+        QTest::newRow("basic name 40 x 0.875") << "basic" << 40 << 35.0;
+        QTest::newRow("classic name 50 x 1.0") << "classic" << 50 << 50.0;
+        QTest::newRow("modern name 42 x 20/21") << "modern" << 42 << 40.0;
+    }
+    void alertTitleLinesAreSizeTimesHeight() {
+        QFETCH(QString, preset);
+        QFETCH(int, size);
+        QFETCH(double, line);
+        QmlWarnings warnings;
+        BrandingServices s;
+        s.install("{}");
+        choose(preset, {});
+        Shell shell;
+        QVERIFY(shell.window && QTest::qWaitForWindowExposed(shell.window));
+        AlertParams params;
+        params.title = QStringLiteral("Первая строка\nвторая строка\nтретья");
+        auto shown = Dialogs::instance()->showAlert(params);
+        QTRY_VERIFY(shell.item("WidgetAlert_title"));
+        QQuickItem* title = shell.item("WidgetAlert_title");
+        QCOMPARE(title->property("font").value<QFont>().pixelSize(), size);
+        QCOMPARE(title->property("lineCount").toInt(), 3);
+        // Three lines of exactly size x height, not of the font's own spacing.
+        QCOMPARE(title->height(), 3 * line);
+        QVERIFY(qAbs(QFontMetricsF(title->property("font").value<QFont>()).lineSpacing() - line) >
+                0.5);
+        saveScreenshot(shell.window, QStringLiteral("alert_title_lines_") + preset);
+        Dialogs::instance()->close();
+        QVERIFY(!awaitTask(std::move(shown)).isValid());
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+
+    void aStyleWithoutHeightKeepsTheFontsSpacing() {
+        QmlWarnings warnings;
+        BrandingServices s;
+        s.install(generalConfig(QStringLiteral(
+                                    R"({"font_styles": {"medium": {"font_family": "Pragmatica", "size": 20}}})"))
+                      .c_str());
+        QQmlEngine engine;
+        std::unique_ptr<QQuickItem> probe(create(engine, R"(
+            Column {
+                GS.StyledText { objectName: "styled"; text: "А\nБ"; textStyle: GS.Design.styles.medium }
+                Text { objectName: "plain"; text: "А\nБ"; font: GS.Design.styles.medium.font }
+            })",
+                                                 nullptr));
+        QVERIFY(probe);
+        auto* styled = findNamed(probe.get(), QStringLiteral("styled"));
+        auto* plain = findNamed(probe.get(), QStringLiteral("plain"));
+        QCOMPARE(styled->property("lineHeightMode").toInt(), 0);  // Text.ProportionalHeight
+        QCOMPARE(styled->property("lineHeight").toDouble(), 1.0);
+        QCOMPARE(styled->height(), plain->height());
+        QCOMPARE(styled->property("font").value<QFont>().pixelSize(), 20);
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+
+    void anUnknownRoleIsLoggedOnceAndFailsTheView() {
+        QmlWarnings warnings;
+        BrandingServices s;
+        s.install("{}");
+        choose(QStringLiteral("basic"), {});
+        QQmlEngine engine;
+        // Basic has no "tertiary" colour and no "title" style.
+        const QByteArray body = R"(
+            Rectangle {
+                color: GS.Design.colors.tertiary
+                GS.StyledText { text: "x"; textStyle: GS.Design.styles.title }
+            })";
+        std::unique_ptr<QQuickItem> first(create(engine, body, nullptr));
+        QVERIFY(first);
+        QCOMPARE(first->property("color").value<QColor>(), QColor(Qt::transparent));
+        QStringList reported = warnings.take();
+        QCOMPARE(reported.size(), 2);
+        QVERIFY2(reported.filter(QStringLiteral("[tertiary]")).size() == 1,
+                 qPrintable(reported.join(u'\n')));
+        QVERIFY2(reported.filter(QStringLiteral("[title]")).size() == 1,
+                 qPrintable(reported.join(u'\n')));
+        // Once: the same roles read again, by another view, say nothing new.
+        std::unique_ptr<QQuickItem> second(create(engine, body, nullptr));
+        QVERIFY(second);
+        QVERIFY(warnings.take().isEmpty());
+        // Classic has both.
+        sl<ServiceOrvaneDesign>()->setDesignConfigType(QStringLiteral("classic"));
+        QCOMPARE(first->property("color").value<QColor>().rgba(), 0xFFF4B500u);
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+};
+
+QTEST_MAIN(TestDesignTokens)
+#include "test_design_tokens.moc"
