@@ -46,6 +46,8 @@ ApplicationWindow {
                 id: fadeOut
                 NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 250 }
             }
+            // qmllint disable
+            // Qt 6.4: qmllint cannot resolve an animation's easing group.
             Transition {
                 id: slideIn
                 NumberAnimation { property: "x"; from: navigation.width; to: 0; duration: 300; easing.type: Easing.OutCubic }
@@ -54,6 +56,7 @@ ApplicationWindow {
                 id: slideOut
                 NumberAnimation { property: "x"; from: 0; to: navigation.width; duration: 300; easing.type: Easing.InCubic }
             }
+            // qmllint enable
             popEnter: null
             popExit: fadeOut
             pushExit: null
@@ -70,6 +73,9 @@ ApplicationWindow {
                 push(Qt.resolvedUrl(file), {}, depth === 0 ? StackView.Immediate : StackView.Transition);
             }
 
+            // qmllint disable
+            // Debian's Qt 6.4 ships QtQml's type descriptions apart (qml6-module-qtqml), so
+            // qmllint does not know Connections; the engine has it built in.
             Connections {
                 target: GS.Shell
                 function onPushRequested(screen, slide) { navigation.pushScreen(screen, slide); }
@@ -78,6 +84,7 @@ ApplicationWindow {
                         navigation.pop();
                 }
             }
+            // qmllint enable
         }
 
         // Modal dialogs over the screens; notices stay visible above them.

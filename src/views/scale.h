@@ -7,7 +7,7 @@
 
 class QQmlEngine;
 class QJSEngine;
-class QWindow;
+#include <QWindow>
 
 // Display scaling for QML: lengths are written for the reference canvas and multiplied by
 // the factors, which are properties so every binding follows a resize by itself:

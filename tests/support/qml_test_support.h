@@ -8,7 +8,8 @@
 #include <QtTest>
 
 // Collects every Qt warning and critical message while alive; UI tests fail on any of them
-// (a QML binding error is a bug the guest would see as a wrong or empty view).
+// (a QML binding error, or a colour role or text style the preset in force does not have,
+// is a bug the guest would see as a wrong or empty view).
 class QmlWarnings {
 public:
     QmlWarnings() {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import GuestScreen as GS
 
@@ -9,6 +11,16 @@ Item {
     GS.ScreenHomeState {
         id: homeState
         objectName: "screenHomeState"
+
+        // Not paired (at start, or again after an unpair): the pairing dialog cannot be
+        // dismissed; pairing closes it.
+        onPairingRequested: {
+            // qmllint disable
+            // Qt 6.4: qmllint does not see the array methods of a string list.
+            if (GS.Dialogs.openNames.indexOf("DialogConnect") < 0)
+                GS.Dialogs.open("DialogConnect", connectDialog, {}, false);
+            // qmllint enable
+        }
     }
 
     Loader {
@@ -117,17 +129,8 @@ Item {
         }
     }
 
-    // Not paired (at start, or again after an unpair): the pairing dialog cannot be
-    // dismissed; pairing closes it.
     Component {
         id: connectDialog
         GS.DialogConnect {}
-    }
-    Connections {
-        target: homeState
-        function onPairingRequested() {
-            if (GS.Dialogs.openNames.indexOf("DialogConnect") < 0)
-                GS.Dialogs.open("DialogConnect", connectDialog, {}, false);
-        }
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import GuestScreen as GS
 
@@ -12,6 +14,9 @@ Item {
     }
 
     // The shared carousel engine turns the pager; the pager tells it where it stands.
+    // qmllint disable
+    // Debian's Qt 6.4 ships QtQml's type descriptions apart (qml6-module-qtqml), so
+    // qmllint does not know Binding and Connections; the engine has them built in.
     Binding {
         target: idle.carousel
         property: "position"
@@ -22,6 +27,7 @@ Item {
         function onJumpRequested(page) { pager.jumpTo(page); }
         function onAnimateRequested(page) { pager.animateTo(page); }
     }
+    // qmllint enable
 
     GS.WidgetAppScaffold {
         id: scaffold
@@ -70,6 +76,8 @@ Item {
             }
             onMovementStarted: turn.stop()
 
+            // qmllint disable
+            // Qt 6.4: qmllint cannot resolve an animation's easing group.
             NumberAnimation {
                 id: turn
                 target: pager
@@ -78,6 +86,7 @@ Item {
                 easing.type: Easing.BezierSpline
                 easing.bezierCurve: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
             }
+            // qmllint enable
 
             delegate: Item {
                 id: page

@@ -28,8 +28,9 @@ Item {
         const taps = root._pendingTaps;
         root._pendingTaps = 0;
         for (let i = 0; i < taps; ++i) {
-            if (typeof root.tapAction === "function")
-                root.tapAction();
+            const action = root.tapAction;
+            if (typeof action === "function")
+                action();
         }
     }
 

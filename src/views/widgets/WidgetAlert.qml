@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Window
 import GuestScreen as GS
@@ -30,7 +32,7 @@ Item {
         root.isError ? errorText.implicitWidth : 0,
         root.message !== "" ? 300 * GS.Scale.ff : 0,
         primary.implicitWidth,
-        secondaryLoader.item ? secondaryLoader.item.implicitWidth : 0)
+        secondaryLoader.item ? secondaryLoader.implicitWidth : 0)
 
     width: implicitWidth
     height: implicitHeight
@@ -43,8 +45,9 @@ Item {
     function _primaryTap() {
         GS.Dialogs.closeOwn(root, root.buttonTapResult);
         root.buttonTapped();
-        if (typeof root.buttonTapAction === "function")
-            root.buttonTapAction();
+        const action = root.buttonTapAction;
+        if (typeof action === "function")
+            action();
     }
 
     function _secondaryTap() {

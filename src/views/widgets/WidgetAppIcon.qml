@@ -22,6 +22,9 @@ Item {
 
     TapHandler {
         enabled: typeof root.tapAction === "function"
-        onTapped: root.tapAction()
+        onTapped: {
+            const action = root.tapAction;
+            action();
+        }
     }
 }

@@ -81,8 +81,12 @@ Item {
 
             Item {
                 id: slot
+                // qmllint disable
+                // Debian's Qt 6.4 ships the rect value type's description with QtQml's
+                // (qml6-module-qtqml), which qmllint then misses.
                 width: childrenRect.width
                 height: childrenRect.height
+                // qmllint enable
             }
         }
 

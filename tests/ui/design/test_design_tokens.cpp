@@ -248,16 +248,17 @@ private Q_SLOTS:
     void aStyleWithoutHeightKeepsTheFontsSpacing() {
         QmlWarnings warnings;
         BrandingServices s;
-        s.install(generalConfig(QStringLiteral(
-                                    R"({"font_styles": {"medium": {"font_family": "Pragmatica", "size": 20}}})"))
+        s.install(generalConfig(QStringLiteral("{\"font_styles\": {\"medium\": "
+                                               "{\"font_family\": \"Pragmatica\", \"size\": 20}}}"))
                       .c_str());
         QQmlEngine engine;
-        std::unique_ptr<QQuickItem> probe(create(engine, R"(
-            Column {
-                GS.StyledText { objectName: "styled"; text: "А\nБ"; textStyle: GS.Design.styles.medium }
-                Text { objectName: "plain"; text: "А\nБ"; font: GS.Design.styles.medium.font }
-            })",
-                                                 nullptr));
+        std::unique_ptr<QQuickItem> probe(create(
+            engine,
+            "Column {\n"
+            "  GS.StyledText { objectName: \"styled\"; text: \"А\\nБ\"; textStyle: GS.Design.styles.medium }\n"
+            "  Text { objectName: \"plain\"; text: \"А\\nБ\"; font: GS.Design.styles.medium.font }\n"
+            "}\n",
+            nullptr));
         QVERIFY(probe);
         auto* styled = findNamed(probe.get(), QStringLiteral("styled"));
         auto* plain = findNamed(probe.get(), QStringLiteral("plain"));
@@ -275,11 +276,11 @@ private Q_SLOTS:
         choose(QStringLiteral("basic"), {});
         QQmlEngine engine;
         // Basic has no "tertiary" colour and no "title" style.
-        const QByteArray body = R"(
-            Rectangle {
-                color: GS.Design.colors.tertiary
-                GS.StyledText { text: "x"; textStyle: GS.Design.styles.title }
-            })";
+        const QByteArray body =
+            "Rectangle {\n"
+            "  color: GS.Design.colors.tertiary\n"
+            "  GS.StyledText { text: \"x\"; textStyle: GS.Design.styles.title }\n"
+            "}\n";
         std::unique_ptr<QQuickItem> first(create(engine, body, nullptr));
         QVERIFY(first);
         QCOMPARE(first->property("color").value<QColor>(), QColor(Qt::transparent));
