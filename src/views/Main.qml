@@ -74,8 +74,8 @@ ApplicationWindow {
             }
 
             // qmllint disable
-            // Debian's Qt 6.4 ships QtQml's type descriptions apart (qml6-module-qtqml), so
-            // qmllint does not know Connections; the engine has it built in.
+            // Debian's Qt 6.4 ships QtQml's type descriptions apart (qml6-module-qtqml), so the
+            // linter does not know Connections; the engine has it built in.
             Connections {
                 target: GS.Shell
                 function onPushRequested(screen, slide) { navigation.pushScreen(screen, slide); }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QQmlEngine>
+#include <QScreen>
 #include <QWindow>
 
 #include "app/services/service_display_scale.h"

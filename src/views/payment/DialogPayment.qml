@@ -1,5 +1,4 @@
 import QtQuick
-import GuestScreen as GS
 
 // Interim payment overlay: dims the working layout while the guest pays.
 Rectangle {

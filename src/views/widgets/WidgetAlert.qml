@@ -78,7 +78,10 @@ Item {
                 visible: root.isError
                 width: parent.width
                 y: root._belowTitle ? titleText.height + root._gap : 0
+                // qmllint disable
+                // Text keys are a property map: the linter cannot see its keys.
                 text: GS.Texts.keys.alertError
+                // qmllint enable
                 textStyle: GS.Widgets.alertErrorStyle
                 color: GS.Widgets.alertErrorColor
                 horizontalAlignment: GS.Widgets.alertErrorCentred ? Text.AlignHCenter : Text.AlignLeft
@@ -128,7 +131,10 @@ Item {
             objectName: "WidgetAlert_button"
             width: parent.width
             height: 50 * GS.Scale.fh
+            // qmllint disable
+            // Text keys are a property map: the linter cannot see its keys.
             text: root.buttonText !== "" ? root.buttonText : GS.Texts.keys.alertAccept
+            // qmllint enable
             tapAction: root._primaryTap
         }
 

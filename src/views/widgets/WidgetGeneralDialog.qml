@@ -83,7 +83,7 @@ Item {
                 id: slot
                 // qmllint disable
                 // Debian's Qt 6.4 ships the rect value type's description with QtQml's
-                // (qml6-module-qtqml), which qmllint then misses.
+                // (qml6-module-qtqml), which the linter then misses.
                 width: childrenRect.width
                 height: childrenRect.height
                 // qmllint enable
