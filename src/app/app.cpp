@@ -68,6 +68,7 @@ QCoro::Task<void> App::init(std::shared_ptr<Config> config) {
 // Start steps 9 to 11: texts, the branding package, the packaged assets. A broken packaged
 // file does not leave a blank window: it is logged and shown by the root view.
 QCoro::Task<void> App::initBranding() {
+    // Texts never hold up the start: every key has its built-in text.
     std::optional<QString> translateFailure;
     try {
         co_await sl<Translate>()->init();
@@ -75,10 +76,9 @@ QCoro::Task<void> App::initBranding() {
         translateFailure = errorText(e);
     }
     if (translateFailure) {
-        logE(TranslatorService::fileName + QStringLiteral(" could not be read"), *translateFailure);
-        StartupStatus::report(TranslatorService::fileName, *translateFailure);
-    } else if (const QString problems = sl<Translate>()->problems(); !problems.isEmpty()) {
-        StartupStatus::report(TranslatorService::fileName, problems.trimmed());
+        logE(TranslatorService::fileName +
+                 QStringLiteral(" could not be read, the built-in texts are shown"),
+             *translateFailure);
     }
 
     auto buildConfig = sl<ServiceOrvaneBuildConfig>();

@@ -19,7 +19,7 @@ ApplicationWindow {
         GS.Scale.attach(root);
         GS.Shell.attach(root);
         if (GS.Startup.errorText === "")
-            navigation.pushScreen("ScreenHome", false);
+            GS.Shell.push("ScreenHome");
     }
     Component.onDestruction: GS.Shell.detach()
 
@@ -61,6 +61,7 @@ ApplicationWindow {
             popExit: fadeOut
             pushExit: null
 
+            // Draws what ToolsNavigator asks for; the routes and their results live there.
             function pushScreen(name, slide) {
                 const file = screens[name];
                 if (file === undefined) {
@@ -70,14 +71,6 @@ ApplicationWindow {
                 pushEnter = slide ? slideIn : fadeIn;
                 popExit = slide ? slideOut : fadeOut;
                 push(Qt.resolvedUrl(file), {}, depth === 0 ? StackView.Immediate : StackView.Transition);
-                GS.Shell.routePushed(name);
-            }
-
-            function popScreen() {
-                if (depth < 2)
-                    return;
-                pop();
-                GS.Shell.routePopped();
             }
 
             // qmllint disable
@@ -86,10 +79,9 @@ ApplicationWindow {
             Connections {
                 target: GS.Shell
                 function onPushRequested(screen, slide) { navigation.pushScreen(screen, slide); }
-                function onPopRequested(result) { navigation.popScreen(); }
-                function onClearRequested() {
-                    while (navigation.depth > 1)
-                        navigation.popScreen();
+                function onPopRequested(result) {
+                    if (navigation.depth > 1)
+                        navigation.pop();
                 }
             }
             // qmllint enable

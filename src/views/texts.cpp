@@ -49,7 +49,11 @@ void Texts::notifyChanged() {
 QString Texts::text(const QString& key) const {
     AppTranslates k;
     if (!keyFromName(key, &k)) {
-        logW(QStringLiteral("unknown text key [") + key + u']');
+        // Bindings ask again on every rebuild: one line per key is enough.
+        if (!m_unknownKeys.contains(key)) {
+            m_unknownKeys.insert(key);
+            logE(QStringLiteral("unknown text key [") + key + u']');
+        }
         return key;
     }
     return toString(k);

@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QQmlPropertyMap>
+#include <QSet>
 
 class QQmlEngine;
 class QJSEngine;
@@ -40,4 +41,5 @@ private:
     void refreshKeys();
 
     QQmlPropertyMap* m_keys;
+    mutable QSet<QString> m_unknownKeys;
 };

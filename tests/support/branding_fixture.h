@@ -15,6 +15,7 @@
 #include "configs/config.h"
 #include "support/libs/translator/translator_service.h"
 #include "support/tools/tools_event_bus.h"
+#include "support/tools/tools_navigator.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
 
@@ -45,6 +46,7 @@ struct BrandingServices : TestServices {
         auto& r = ServiceRegistry::instance();
         r.registerSingleton<Config>(config);
         r.registerLazySingleton<ToolsEventBus>([] { return std::make_shared<ToolsEventBus>(); });
+        r.registerLazySingleton<ToolsNavigator>([] { return std::make_shared<ToolsNavigator>(); });
         r.registerLazySingleton<TranslatorService>(
             [] { return std::make_shared<TranslatorService>(); });
         r.registerLazySingleton<Translate>([] { return std::make_shared<Translate>(); });

@@ -49,7 +49,7 @@ private Q_SLOTS:
         QVERIFY(!s.context());
         QVERIFY(s.getPromotions().isEmpty());
         QVERIFY(s.getGreetingPromoImages().isEmpty());
-        QCOMPARE(s.failedImageUrls, QStringList{"bad.png"});
+        QCOMPARE(s.failedImageUrls.toList(), QStringList{"bad.png"});
         QCOMPARE(m_events, 1);  // clear posts nothing
     }
 
@@ -76,6 +76,22 @@ private Q_SLOTS:
         QCOMPARE(urls(s.getPromotions()), QStringList{"d.png"});
         s.setContext(contextWith({"", "e.png"}, {}));
         QCOMPARE(urls(s.getPromotions()), QStringList{"e.png"});
+    }
+
+    void failedListIsBoundedOldestFirst() {
+        FailedImageUrls failed;
+        QVERIFY(failed.insert(QStringLiteral("a.png")));
+        QVERIFY(!failed.insert(QStringLiteral("a.png")));
+        for (int i = 0; i < FailedImageUrls::capacity; ++i)
+            failed << QStringLiteral("http://127.0.0.1/%1.png").arg(i);
+        QCOMPARE(failed.size(), FailedImageUrls::capacity);
+        // The oldest went; the newest are all there.
+        QVERIFY(!failed.contains(QStringLiteral("a.png")));
+        QVERIFY(failed.contains(QStringLiteral("http://127.0.0.1/0.png")));
+        QVERIFY(failed.contains(
+            QStringLiteral("http://127.0.0.1/%1.png").arg(FailedImageUrls::capacity - 1)));
+        QCOMPARE(failed.toList().first(), QStringLiteral("http://127.0.0.1/0.png"));
+        QCOMPARE(failed.toList().size(), FailedImageUrls::capacity);
     }
 
     void gettersReturnFreshLists() {

@@ -1,6 +1,7 @@
 #include "app/services/base_cache_manager.h"
 
 #include <QAbstractNetworkCache>
+#include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QDir>
 #include <QImageReader>
@@ -10,6 +11,11 @@
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <QQuickImageProvider>
+#include <QBuffer>
+#include <deque>
 
 #include "support/errors/app_error.h"
 #include "support/libs/logger/logger.h"
@@ -23,22 +29,37 @@ QString keyOf(const QString& address) {
 }
 
 // Download errors seen by any manager the factory made; the picture loader runs on its own
-// thread, so this is shared under a lock.
+// thread, so this is shared under a lock. Bounded: a context full of broken addresses drops
+// the oldest errors instead of growing without end.
 struct DownloadErrors {
     QMutex mutex;
     QHash<QString, QString> byAddress;
+    std::deque<QString> order;  // oldest first; may hold addresses already cleared
 
     void record(const QString& address, const QString& error) {
         QMutexLocker lock(&mutex);
         if (error.isEmpty()) {
             byAddress.remove(address);
-        } else {
-            byAddress.insert(address, error);
+            return;
+        }
+        if (!byAddress.contains(address)) order.push_back(address);
+        byAddress.insert(address, error);
+        while (byAddress.size() > BaseCacheManager::maxRememberedErrors && !order.empty()) {
+            byAddress.remove(order.front());
+            order.pop_front();
+        }
+        // Cleared addresses leave stale entries behind; drop them once they dominate.
+        if (qsizetype(order.size()) > 2 * BaseCacheManager::maxRememberedErrors) {
+            std::erase_if(order, [this](const QString& a) { return !byAddress.contains(a); });
         }
     }
     QString get(const QString& address) {
         QMutexLocker lock(&mutex);
         return byAddress.value(address);
+    }
+    qsizetype size() {
+        QMutexLocker lock(&mutex);
+        return byAddress.size();
     }
 };
 
@@ -98,6 +119,134 @@ public:
     const std::shared_ptr<DownloadErrors> errors = std::make_shared<DownloadErrors>();
 };
 
+namespace {
+// One picture asked for by the QML loader. The loader's thread owns the response; the
+// download runs on the UI thread and hands its result over under the lock.
+struct PictureJob {
+    QMutex mutex;
+    QQuickImageResponse* response = nullptr;  // none once the loader dropped it
+    QImage image;
+    QString error;
+    bool done = false;
+};
+
+class PictureResponse : public QQuickImageResponse {
+public:
+    explicit PictureResponse(std::shared_ptr<PictureJob> job) : m_job(std::move(job)) {
+        QMutexLocker lock(&m_job->mutex);
+        m_job->response = this;
+    }
+    ~PictureResponse() override {
+        QMutexLocker lock(&m_job->mutex);
+        m_job->response = nullptr;
+    }
+    QQuickTextureFactory* textureFactory() const override {
+        QMutexLocker lock(&m_job->mutex);
+        return QQuickTextureFactory::textureFactoryForImage(m_job->image);
+    }
+    QString errorString() const override {
+        QMutexLocker lock(&m_job->mutex);
+        return m_job->error;
+    }
+
+private:
+    std::shared_ptr<PictureJob> m_job;
+};
+
+void finishPicture(const std::shared_ptr<PictureJob>& job, QImage image, QString error) {
+    QMutexLocker lock(&job->mutex);
+    if (job->done) return;
+    job->done = true;
+    job->image = std::move(image);
+    job->error = std::move(error);
+    if (job->response) Q_EMIT job->response->finished();
+}
+
+struct Decoded {
+    QImage image;
+    QString error;
+};
+
+// Runs on a worker thread: a large picture never stalls the UI loop.
+Decoded decodePicture(const QByteArray& bytes, const QSize& requested) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize natural = reader.size();
+    if (natural.isValid() && requested.width() > 0 && requested.height() > 0) {
+        reader.setScaledSize(natural.scaled(requested, Qt::KeepAspectRatioByExpanding));
+    } else if (natural.isValid() && requested.width() > 0) {
+        reader.setScaledSize(natural.scaled(requested.width(), 1 << 20, Qt::KeepAspectRatio));
+    } else if (natural.isValid() && requested.height() > 0) {
+        reader.setScaledSize(natural.scaled(1 << 20, requested.height(), Qt::KeepAspectRatio));
+    }
+    Decoded out;
+    out.image = reader.read();
+    if (out.image.isNull())
+        out.error = QStringLiteral("the picture does not decode: ") + reader.errorString();
+    return out;
+}
+
+QCoro::Task<void> fetchPicture(BaseCacheManager* manager, QString address, QSize requested,
+                               std::shared_ptr<PictureJob> job) {
+    QImage image;
+    QString error;
+    try {
+        const QByteArray bytes = co_await manager->downloadFile(address);
+        Decoded decoded = co_await QtConcurrent::run(decodePicture, bytes, requested);
+        image = std::move(decoded.image);
+        if (!decoded.error.isEmpty()) error = address + QStringLiteral(": ") + decoded.error;
+    } catch (const std::exception& e) {
+        error = errorText(e);
+    } catch (...) {
+        error = QStringLiteral("the picture could not be loaded");
+    }
+    finishPicture(job, std::move(image), std::move(error));
+}
+}  // namespace
+
+// image://cache/<base64url address>: every picture the screens draw, through the disk cache.
+class BaseCacheManager::Provider : public QQuickAsyncImageProvider {
+public:
+    Provider(BaseCacheManager* manager, std::weak_ptr<bool> alive)
+        : m_manager(manager), m_alive(std::move(alive)) {}
+
+    // Called on the QML loader's thread.
+    QQuickImageResponse* requestImageResponse(const QString& id,
+                                              const QSize& requestedSize) override {
+        auto job = std::make_shared<PictureJob>();
+        auto* response = new PictureResponse(job);
+        const QString address = QString::fromUtf8(QByteArray::fromBase64(
+            id.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [manager = m_manager, alive = m_alive, address, requestedSize, job] {
+                if (!alive.lock()) {
+                    finishPicture(job, {}, QStringLiteral("the picture cache is gone"));
+                    return;
+                }
+                fetchPicture(manager, address, requestedSize, job);
+            },
+            Qt::QueuedConnection);
+        return response;
+    }
+
+private:
+    BaseCacheManager* m_manager;
+    std::weak_ptr<bool> m_alive;
+};
+
+QUrl BaseCacheManager::imageSource(const QString& address) {
+    return QUrl(QStringLiteral("image://") + providerId + u'/' +
+                QString::fromLatin1(address.toUtf8().toBase64(QByteArray::Base64UrlEncoding |
+                                                              QByteArray::OmitTrailingEquals)));
+}
+
+qsizetype BaseCacheManager::rememberedErrors() const {
+    return m_factory->errors->size();
+}
+
 QString BaseCacheManager::defaultDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
            QStringLiteral("/images");
@@ -125,6 +274,8 @@ QString BaseCacheManager::directory() const {
 
 void BaseCacheManager::installOn(QQmlEngine* engine) {
     engine->setNetworkAccessManagerFactory(m_factory.get());
+    if (engine->imageProvider(providerId)) engine->removeImageProvider(providerId);
+    engine->addImageProvider(providerId, new Provider(this, m_alive));
 }
 
 QQmlNetworkAccessManagerFactory* BaseCacheManager::factory() const {

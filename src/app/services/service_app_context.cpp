@@ -3,6 +3,17 @@
 #include "support/app/service_registry.h"
 #include "support/tools/tools_event_bus.h"
 
+bool FailedImageUrls::insert(const QString& address) {
+    if (m_set.contains(address)) return false;
+    m_set.insert(address);
+    m_order.push_back(address);
+    if (m_set.size() > capacity) {
+        m_set.remove(m_order.front());
+        m_order.pop_front();
+    }
+    return true;
+}
+
 void ServiceAppContext::setContext(AppContext ctx) {
     m_context = std::make_shared<const AppContext>(std::move(ctx));
     sl<ToolsEventBus>()->post(EventAppContextChanged{});

@@ -1,10 +1,36 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
+#include <deque>
 #include <memory>
 
 #include "app/models/app_context.h"
+
+// Addresses of pictures that failed to load, looked up in constant time. Bounded: once
+// `capacity` is reached the oldest address goes (it is tried again if it comes back), so a
+// stream of contexts full of broken addresses cannot grow it without end.
+class FailedImageUrls {
+public:
+    static constexpr qsizetype capacity = 1024;
+
+    bool contains(const QString& address) const { return m_set.contains(address); }
+    // False when the address was already there.
+    bool insert(const QString& address);
+    void append(const QString& address) { insert(address); }
+    FailedImageUrls& operator<<(const QString& address) {
+        insert(address);
+        return *this;
+    }
+    qsizetype size() const { return m_set.size(); }
+    // In the order they failed.
+    QStringList toList() const { return QStringList(m_order.begin(), m_order.end()); }
+
+private:
+    QSet<QString> m_set;
+    std::deque<QString> m_order;
+};
 
 // Holds the one current AppContext and remembers image addresses that failed to load, so
 // screens are never offered a promotion or greeting picture they cannot show.
@@ -22,8 +48,8 @@ public:
     // The idle-carousel images, less the failed ones; a new list each call.
     QStringList getGreetingPromoImages() const;
 
-    // Grows only for the life of the process; writers check membership before appending.
-    QStringList failedImageUrls;
+    // Kept for the life of the process, up to its bound.
+    FailedImageUrls failedImageUrls;
 
 private:
     std::shared_ptr<const AppContext> m_context;

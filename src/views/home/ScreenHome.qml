@@ -12,11 +12,12 @@ Item {
         id: homeState
         objectName: "screenHomeState"
 
-        // Not paired yet: the pairing dialog cannot be dismissed; pairing closes it.
-        onPairingNeededChanged: {
+        // Not paired (at start, or again after an unpair): the pairing dialog cannot be
+        // dismissed; pairing closes it.
+        onPairingRequested: {
             // qmllint disable
             // Qt 6.4: qmllint does not see the array methods of a string list.
-            if (homeState.pairingNeeded && GS.Dialogs.openNames.indexOf("DialogConnect") < 0)
+            if (GS.Dialogs.openNames.indexOf("DialogConnect") < 0)
                 GS.Dialogs.open("DialogConnect", connectDialog, {}, false);
             // qmllint enable
         }
@@ -41,11 +42,6 @@ Item {
 
         Item {
             objectName: "homeWorkingLayout"
-
-            TapHandler {
-                objectName: "homeDoubleTap"
-                onDoubleTapped: homeState.onDoubleTap()
-            }
 
             GS.WidgetAppScaffold {
                 id: scaffold
@@ -104,6 +100,21 @@ Item {
                     sourceComponent: GS.DialogPayment {
                         color: homeState.paymentVeilColor
                     }
+                }
+            }
+
+            // Over everything of the working layout: only a passive grab, so the children
+            // beneath (payment overlay, lists, carousels, buttons) still get their presses.
+            Item {
+                objectName: "homeDoubleTapArea"
+                anchors.fill: parent
+                z: 1
+
+                TapHandler {
+                    objectName: "homeDoubleTap"
+                    gesturePolicy: TapHandler.DragThreshold
+                    grabPermissions: PointerHandler.ApprovesTakeOverByAnything
+                    onDoubleTapped: homeState.onDoubleTap()
                 }
             }
 

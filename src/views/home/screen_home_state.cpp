@@ -49,7 +49,7 @@ ScreenHomeState::ScreenHomeState(QQuickItem* parent) : QQuickItem(parent) {
         link->setScreen(m_mounted);
         std::weak_ptr<const bool> mounted = m_mounted;
         link->onNotPaired = [this, mounted] {
-            if (mounted.lock()) setPairingNeeded(true);
+            if (mounted.lock()) Q_EMIT pairingRequested();
         };
     }
 }
@@ -180,12 +180,6 @@ void ScreenHomeState::setOrderControlsVisible(bool visible) {
     if (m_orderControlsVisible == visible) return;
     m_orderControlsVisible = visible;
     Q_EMIT orderControlsVisibleChanged();
-}
-
-void ScreenHomeState::setPairingNeeded(bool needed) {
-    if (m_pairingNeeded == needed) return;
-    m_pairingNeeded = needed;
-    Q_EMIT pairingNeededChanged();
 }
 
 QString ScreenHomeState::onDebugTap() const {

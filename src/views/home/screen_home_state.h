@@ -27,7 +27,6 @@ class ScreenHomeState : public QQuickItem {
     Q_PROPERTY(int rightFlex READ rightFlex NOTIFY rebuilt FINAL)
     Q_PROPERTY(bool orderControlsVisible READ orderControlsVisible NOTIFY
                    orderControlsVisibleChanged FINAL)
-    Q_PROPERTY(bool pairingNeeded READ pairingNeeded NOTIFY pairingNeededChanged FINAL)
     // A plain reading of the order for the interim order panel: one text per line, then the total.
     Q_PROPERTY(QStringList orderPreview READ orderPreview NOTIFY rebuilt FINAL)
     Q_PROPERTY(QString clientName READ clientName NOTIFY rebuilt FINAL)
@@ -56,7 +55,6 @@ public:
     int leftFlex() const;
     int rightFlex() const;
     bool orderControlsVisible() const { return m_orderControlsVisible; }
-    bool pairingNeeded() const { return m_pairingNeeded; }
     QStringList orderPreview() const;
     QString clientName() const;
     static QColor scaffoldColor();
@@ -73,7 +71,9 @@ public:
 Q_SIGNALS:
     void rebuilt();
     void orderControlsVisibleChanged();
-    void pairingNeededChanged();
+    // Pairing is needed (at start, or again after an unpair): the pairing dialog opens unless
+    // it already is.
+    void pairingRequested();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
@@ -81,11 +81,9 @@ protected:
 private:
     void rebuild();
     void setOrderControlsVisible(bool visible);
-    void setPairingNeeded(bool needed);
     void dispose();
 
     bool m_orderControlsVisible = false;
-    bool m_pairingNeeded = false;
     bool m_firstFrameSeen = false;
     TimerHandle m_orderControlsTimer;
     std::shared_ptr<EventBusSubscriber> m_designSubscription;

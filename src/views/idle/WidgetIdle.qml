@@ -11,11 +11,23 @@ Item {
 
     GS.WidgetIdleState {
         id: idle
-        position: pager.count > 0 && pager.width > 0
-                  ? (pager.contentX - pager.originX) / pager.width : NaN
-        onJumpRequested: page => pager.jumpTo(page)
-        onAnimateRequested: page => pager.animateTo(page)
     }
+
+    // The shared carousel engine turns the pager; the pager tells it where it stands.
+    // qmllint disable
+    // Debian's Qt 6.4 ships QtQml's type descriptions apart (qml6-module-qtqml), so
+    // qmllint does not know Binding and Connections; the engine has them built in.
+    Binding {
+        target: idle.carousel
+        property: "position"
+        value: pager.count > 0 && pager.width > 0 ? (pager.contentX - pager.originX) / pager.width : NaN
+    }
+    Connections {
+        target: idle.carousel
+        function onJumpRequested(page) { pager.jumpTo(page); }
+        function onAnimateRequested(page) { pager.animateTo(page); }
+    }
+    // qmllint enable
 
     GS.WidgetAppScaffold {
         id: scaffold
@@ -50,12 +62,17 @@ Item {
                 turn.start();
             }
 
-            // A resize keeps the page that was shown.
+            // A resize keeps the page that was shown; the first layout goes to the start page.
             onWidthChanged: {
-                const page = laidOutWidth > 0 ? Math.round((contentX - originX) / laidOutWidth) : 0;
+                const page = laidOutWidth > 0 ? Math.round((contentX - originX) / laidOutWidth)
+                                              : idle.carousel.startPage;
                 laidOutWidth = width;
                 turn.stop();
                 contentX = originX + page * width;
+            }
+            onCountChanged: {
+                if (count > 0 && width > 0)
+                    jumpTo(idle.carousel.startPage);
             }
             onMovementStarted: turn.stop()
 
@@ -65,7 +82,7 @@ Item {
                 id: turn
                 target: pager
                 property: "contentX"
-                duration: idle.turnDurationMs
+                duration: idle.carousel.turnDurationMs
                 easing.type: Easing.BezierSpline
                 easing.bezierCurve: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
             }
@@ -76,6 +93,7 @@ Item {
                 objectName: "WidgetIdle_page"
                 required property int index
                 readonly property string address: idle.count > 0 ? idle.images[index % idle.count] : ""
+                readonly property string source: idle.count > 0 ? idle.sources[index % idle.count] : ""
                 width: pager.width
                 height: pager.height
 
@@ -83,7 +101,7 @@ Item {
                     id: picture
                     objectName: "WidgetIdle_image"
                     anchors.fill: parent
-                    source: page.address
+                    source: page.source
                     fillMode: Image.PreserveAspectCrop
                     clip: true
                     asynchronous: true
@@ -109,7 +127,7 @@ Item {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 20 * GS.Scale.fh
             count: idle.count
-            current: idle.currentIndex
+            current: idle.carousel.currentIndex
         }
     }
 }

@@ -1,7 +1,6 @@
 #include "views/idle/widget_idle_state.h"
 
 #include <QMetaObject>
-#include <cmath>
 
 #include "app/models/app_context.h"
 #include "app/services/base_cache_manager.h"
@@ -12,37 +11,8 @@
 #include "views/design.h"
 #include "views/home/screen_home_state.h"
 
-namespace {
-// Pages far beyond any carousel run clamp instead of overflowing.
-constexpr double pageLimit = 1e15;
-}  // namespace
-
-WidgetIdleState::Turn WidgetIdleState::turn(std::optional<double> page, int count) {
-    Turn t;
-    qint64 p = 0;
-    if (page && std::isfinite(*page))
-        p = static_cast<qint64>(std::trunc(qBound(-pageLimit, *page, pageLimit)));
-    if (count > 0 && count < p) {
-        p %= count;
-        t.jumpTo = static_cast<int>(p);
-    }
-    t.animateTo = static_cast<int>(qMin<qint64>(p + 1, std::numeric_limits<int>::max()));
-    return t;
-}
-
-qint64 WidgetIdleState::roundPage(double page) {
-    if (!std::isfinite(page)) return 0;
-    const double floor = std::floor(qBound(-pageLimit, page, pageLimit));
-    return static_cast<qint64>(page - floor > 0.5 ? floor + 1 : floor);
-}
-
-int WidgetIdleState::indexFor(double page, int count) {
-    if (count <= 0) return 0;
-    const qint64 i = roundPage(page) % count;
-    return static_cast<int>(i < 0 ? i + count : i);
-}
-
-WidgetIdleState::WidgetIdleState(QObject* parent) : QObject(parent), m_scheduler(sl<Scheduler>()) {
+WidgetIdleState::WidgetIdleState(QObject* parent)
+    : QObject(parent), m_carousel(new CarouselState(this)) {
     auto bus = sl<ToolsEventBus>();
     m_bus = bus;
     m_subscription = bus->subscribe<EventAppContextChanged>(
@@ -50,7 +20,6 @@ WidgetIdleState::WidgetIdleState(QObject* parent) : QObject(parent), m_scheduler
     connect(Design::instance(), &Design::designChanged, this,
             &WidgetIdleState::scaffoldColorChanged);
     refresh();
-    startAutoScroll();
 }
 
 QColor WidgetIdleState::scaffoldColor() const {
@@ -58,42 +27,15 @@ QColor WidgetIdleState::scaffoldColor() const {
 }
 
 WidgetIdleState::~WidgetIdleState() {
-    m_autoScrollTimer.cancel();
     if (auto bus = m_bus.lock()) bus->unsubscribe(m_subscription);
 }
 
-void WidgetIdleState::startAutoScroll() {
-    m_autoScrollTimer.cancel();
-    m_autoScrollTimer = m_scheduler->periodic(autoScrollPeriod, [this] { onTick(); });
-}
-
-void WidgetIdleState::onTick() {
-    if (m_images.isEmpty()) return;
-    const std::optional<double> page =
-        std::isnan(m_position) ? std::nullopt : std::optional<double>(m_position);
-    const Turn t = turn(page, count());
-    if (t.jumpTo) Q_EMIT jumpRequested(*t.jumpTo);
-    Q_EMIT animateRequested(t.animateTo);
-}
-
-void WidgetIdleState::setPosition(double position) {
-    if (position == m_position || (std::isnan(position) && std::isnan(m_position))) return;
-    m_position = position;
-    Q_EMIT positionChanged();
-    if (std::isnan(position)) return;
-    // Each page stays its full time after it arrived, by hand or by animation.
-    if (const qint64 page = roundPage(position); page != m_page) {
-        m_page = page;
-        startAutoScroll();
-    }
-    updateIndex();
-}
-
-void WidgetIdleState::updateIndex() {
-    const int index = std::isnan(m_position) ? 0 : indexFor(m_position, count());
-    if (index == m_currentIndex) return;
-    m_currentIndex = index;
-    Q_EMIT currentIndexChanged();
+QStringList WidgetIdleState::sources() const {
+    QStringList out;
+    out.reserve(m_images.size());
+    for (const QString& address : m_images)
+        out << BaseCacheManager::imageSource(address).toString();
+    return out;
 }
 
 void WidgetIdleState::refresh() {
@@ -108,8 +50,8 @@ void WidgetIdleState::refresh() {
     }
     if (shown == m_images) return;
     m_images = shown;
+    m_carousel->setCount(count());
     Q_EMIT imagesChanged();
-    updateIndex();
     auto& registry = ServiceRegistry::instance();
     if (!m_images.isEmpty() && registry.isRegistered<BaseCacheManager>())
         registry.get<BaseCacheManager>()->precacheImages(m_images);
@@ -126,8 +68,7 @@ QString WidgetIdleState::failureReason(const QString& address) const {
 
 void WidgetIdleState::recordFailure(const QString& address) {
     auto context = sl<ServiceAppContext>();
-    if (context->failedImageUrls.contains(address)) return;
-    context->failedImageUrls.append(address);
+    if (!context->failedImageUrls.insert(address)) return;
     // Not from inside the failing picture's own signal: the page is redrawn after it.
     QMetaObject::invokeMethod(this, &WidgetIdleState::refresh, Qt::QueuedConnection);
 }

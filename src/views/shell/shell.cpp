@@ -29,20 +29,20 @@ private:
     QPointer<Shell> m_shell;
 };
 
-class ShellNavigator : public ToolsNavigator {
+class ShellNavigatorHost : public NavigatorHost {
 public:
-    explicit ShellNavigator(Shell* shell) : m_shell(shell) {}
-    void push(const QString& screen) override {
-        if (m_shell) Q_EMIT m_shell->pushRequested(screen, false);
+    explicit ShellNavigatorHost(Shell* shell) : m_shell(shell) {}
+    bool pushPage(const QString& screen, bool slide) override {
+        if (!m_shell) return false;
+        // The root stack builds the page at once, or tells the shell it has no such screen.
+        Q_EMIT m_shell->pushRequested(screen, slide);
+        return !m_shell->takeRefusal();
     }
-    void pushCupertino(const QString& screen) override {
-        if (m_shell) Q_EMIT m_shell->pushRequested(screen, true);
+    void popPage() override {
+        if (m_shell) Q_EMIT m_shell->popRequested(QVariant());
     }
-    void pop(const QVariant& result) override {
-        if (m_shell && m_shell->routeNames().size() > 1) Q_EMIT m_shell->popRequested(result);
-    }
-    void clearBackStack() override {
-        if (m_shell && m_shell->routeNames().size() > 1) Q_EMIT m_shell->clearRequested();
+    void routesChanged() override {
+        if (m_shell) m_shell->notifyRoutes();
     }
 
 private:
@@ -75,6 +75,18 @@ ShellProgressHost* progressHost(Shell* shell) {
     static ShellProgressHost host(shell);
     return &host;
 }
+
+ShellNavigatorHost* navigatorHost(Shell* shell) {
+    static ShellNavigatorHost host(shell);
+    return &host;
+}
+
+std::shared_ptr<ToolsNavigator> navigator() {
+    auto& r = ServiceRegistry::instance();
+    if (!r.isRegistered<ToolsNavigator>())
+        r.registerLazySingleton<ToolsNavigator>([] { return std::make_shared<ToolsNavigator>(); });
+    return r.get<ToolsNavigator>();
+}
 }  // namespace
 
 Shell* Shell::instance() {
@@ -98,14 +110,14 @@ Shell::~Shell() {
 
 void Shell::attach(QQuickWindow* window) {
     m_attached = true;
+    m_window = window;
     m_recorder.reset();
     if (auto& r = ServiceRegistry::instance(); window && r.isRegistered<Config>()) {
         if (const QString dir = r.get<Config>()->screenshotDir(); !dir.isEmpty())
             m_recorder = std::make_unique<ScreenshotRecorder>(window, dir);
     }
-    m_routes.clear();
     replace<ToolsFlushbar>(std::make_shared<ShellFlushbar>(this));
-    replace<ToolsNavigator>(std::make_shared<ShellNavigator>(this));
+    navigator()->setHost(navigatorHost(this));
     WidgetAlertPresenter::install();
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<ToolsProgressIndicator>())
@@ -117,26 +129,53 @@ void Shell::detach() {
     m_attached = false;
     m_recorder.reset();
     m_toastTimer.cancel();
-    m_routes.clear();
     m_toastVisible = false;
     m_progressVisible = false;
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<ToolsProgressIndicator>()) r.get<ToolsProgressIndicator>()->setHost(nullptr);
-}
-
-void Shell::routePushed(const QString& name) {
-    m_routes.append(name);
+    if (r.isRegistered<ToolsNavigator>()) {
+        auto stack = r.get<ToolsNavigator>();
+        if (stack->host() == navigatorHost(this)) stack->setHost(nullptr);
+    }
     Q_EMIT routesChanged();
 }
 
-void Shell::routePopped() {
-    if (m_routes.isEmpty()) return;
-    m_routes.removeLast();
+QStringList Shell::routeNames() const {
+    auto& r = ServiceRegistry::instance();
+    return r.isRegistered<ToolsNavigator>() ? r.get<ToolsNavigator>()->routeNames() : QStringList();
+}
+
+void Shell::notifyRoutes() {
     Q_EMIT routesChanged();
+}
+
+QJSValue Shell::pushed(const QString& screen, bool slide) {
+    QJSEngine* engine = m_window ? qmlEngine(m_window) : nullptr;
+    if (!engine) engine = qjsEngine(this);
+    return routePromise(engine, navigator()->open(screen, slide));
+}
+
+QJSValue Shell::push(const QString& screen) {
+    return pushed(screen, false);
+}
+
+QJSValue Shell::pushCupertino(const QString& screen) {
+    return pushed(screen, true);
+}
+
+void Shell::pop(const QVariant& result) {
+    QVariant value = result;
+    if (value.metaType() == QMetaType::fromType<QJSValue>()) value = value.value<QJSValue>().toVariant();
+    navigator()->pop(value);
+}
+
+void Shell::clearBackStack() {
+    navigator()->clearBackStack();
 }
 
 void Shell::unknownScreen(const QString& name) {
     logE(QStringLiteral("no screen named ") + name);
+    m_refused = true;
 }
 
 void Shell::showToast(const QString& text, const QColor& colour) {
@@ -169,5 +208,5 @@ void Shell::backAction() {
         return;
     }
     if (Dialogs::instance()->backAction()) return;
-    if (r.isRegistered<ToolsNavigator>()) r.get<ToolsNavigator>()->pop({});
+    navigator()->pop({});
 }

@@ -2,7 +2,9 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
+#include <QJSValue>
 #include <QObject>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QStringList>
 #include <memory>
@@ -13,7 +15,7 @@ class QQmlEngine;
 class QJSEngine;
 class ScreenshotRecorder;
 
-// The application shell's C++ side: the navigation stack's route names, the toast of
+// The application shell's C++ side: the page stack of ToolsNavigator, the toast of
 // ToolsFlushbar and the progress overlay of ToolsProgressIndicator. The root view attaches it,
 // which hands the services their drawing side.
 class Shell : public QObject {
@@ -31,7 +33,8 @@ public:
     static Shell* create(QQmlEngine*, QJSEngine*);
     ~Shell() override;
 
-    QStringList routeNames() const { return m_routes; }
+    // Pages and dialogs, bottom to top.
+    QStringList routeNames() const;
     bool toastVisible() const { return m_toastVisible; }
     QString toastText() const { return m_toastText; }
     QColor toastColor() const { return m_toastColor; }
@@ -43,10 +46,15 @@ public:
     Q_INVOKABLE void detach();
     bool isAttached() const { return m_attached; }
 
-    // Navigation as the stack reports it.
-    Q_INVOKABLE void routePushed(const QString& name);
-    Q_INVOKABLE void routePopped();
+    // ToolsNavigator for QML: push and pushCupertino give a Promise of the route's result.
+    Q_INVOKABLE QJSValue push(const QString& screen);
+    Q_INVOKABLE QJSValue pushCupertino(const QString& screen);
+    Q_INVOKABLE void pop(const QVariant& result = {});
+    Q_INVOKABLE void clearBackStack();
+    // The root stack met a screen it does not know: the push is refused.
     Q_INVOKABLE void unknownScreen(const QString& name);
+    void notifyRoutes();
+    bool takeRefusal() { return std::exchange(m_refused, false); }
 
     void showToast(const QString& text, const QColor& colour);
     Q_INVOKABLE void dismissToast();
@@ -67,8 +75,11 @@ Q_SIGNALS:
 private:
     Shell() = default;
 
+    QJSValue pushed(const QString& screen, bool slide);
+
     bool m_attached = false;
-    QStringList m_routes;
+    bool m_refused = false;
+    QPointer<QQuickWindow> m_window;
     bool m_toastVisible = false;
     QString m_toastText;
     QColor m_toastColor;

@@ -41,12 +41,17 @@ Item {
 
     Component.onCompleted: GS.Widgets.logAlertCreated(root.title, root.message, root.debugMessage)
 
+    // Each button closes the dialog this alert sits in, even when another one lies over it.
     function _primaryTap() {
-        GS.Dialogs.close(root.buttonTapResult);
+        GS.Dialogs.closeOwn(root, root.buttonTapResult);
         root.buttonTapped();
         const action = root.buttonTapAction;
         if (typeof action === "function")
             action();
+    }
+
+    function _secondaryTap() {
+        GS.Dialogs.closeOwn(root);
     }
 
     Rectangle {
@@ -156,9 +161,7 @@ Item {
             text: root.secondaryButtonText
             borderColor: GS.Widgets.alertOutlineColor
             textColor: GS.Widgets.alertOutlineColor
-            tapAction: function () {
-                GS.Dialogs.close();
-            }
+            tapAction: root._secondaryTap
         }
     }
 
@@ -167,9 +170,7 @@ Item {
 
         WidgetAppButton {
             text: root.secondaryButtonText
-            tapAction: function () {
-                GS.Dialogs.close();
-            }
+            tapAction: root._secondaryTap
         }
     }
 }

@@ -6,8 +6,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
-#include "support/utils/completer.h"
 
 namespace {
 // Carries a C++ callback to a QML signal of the content.
@@ -42,12 +42,35 @@ struct Dialogs::Entry {
     QString name;
     bool isCancelable = true;
     QPointer<QQuickItem> frame;
-    Completer done;
-    QVariant result;
-    bool closed = false;
-    QJSValue resolve;
-    QPointer<QJSEngine> engine;
+    RouteHandle route;
 };
+
+namespace {
+std::shared_ptr<ToolsNavigator> navigator() {
+    auto& r = ServiceRegistry::instance();
+    if (!r.isRegistered<ToolsNavigator>())
+        throw DialogHostError(QStringLiteral("Нет навигатора для диалогов"));
+    return r.get<ToolsNavigator>();
+}
+}  // namespace
+
+QJSValue routePromise(QJSEngine* engine, const RouteHandle& route) {
+    if (!engine) return {};
+    const QJSValue factory =
+        engine->evaluate(QStringLiteral("(function () { var r; var p = new Promise(function (res) "
+                                        "{ r = res; }); return [p, r]; })"));
+    const QJSValue pair = factory.call();
+    QJSValue resolve = pair.property(1);
+    if (!route || !route->isOpen()) {
+        resolve.call({route ? engine->toScriptValue(route->result()) : QJSValue()});
+    } else {
+        QPointer<QJSEngine> alive = engine;
+        route->onPopped([alive, resolve](const QVariant& result) mutable {
+            if (alive && resolve.isCallable()) resolve.call({alive->toScriptValue(result)});
+        });
+    }
+    return pair.property(0);
+}
 
 Dialogs* Dialogs::instance() {
     static Dialogs* dialogs = [] {
@@ -83,12 +106,9 @@ void Dialogs::detachLayer(QQuickItem* layer) {
     if (m_layer.isNull() && m_entries.empty()) return;
     m_layer = nullptr;
     // The window is going: whoever waits gets "no value", the frames go with the layer.
-    auto entries = std::move(m_entries);
+    const auto entries = m_entries;
+    for (const auto& e : entries) closeEntry(e, {});
     m_entries.clear();
-    for (auto& e : entries) {
-        e->resolve = QJSValue();
-        closeEntry(e, {});
-    }
     Q_EMIT openNamesChanged();
     Q_EMIT layerChanged();
 }
@@ -97,6 +117,7 @@ std::shared_ptr<Dialogs::Entry> Dialogs::openEntry(const QString& name, const QV
                                                    const QVariantMap& props, bool isCancelable,
                                                    std::function<void()> onButtonTap) {
     if (!m_layer) throw DialogHostError(QStringLiteral("Нет слоя диалогов для [%1]").arg(name));
+    auto stack = navigator();
     QQmlEngine* engine = qmlEngine(m_layer);
     auto* frameComponent = qvariant_cast<QQmlComponent*>(m_layer->property("frameComponent"));
     if (!engine || !frameComponent)
@@ -152,44 +173,45 @@ std::shared_ptr<Dialogs::Entry> Dialogs::openEntry(const QString& name, const QV
     }
 
     m_entries.push_back(entry);
+    std::weak_ptr<Entry> weak = entry;
+    entry->route = stack->pushDialog(name, [this, weak] {
+        if (auto e = weak.lock()) takeOff(e);
+    });
     logI(QStringLiteral("открыт диалог [") + name + u']');
     Q_EMIT openNamesChanged();
     return entry;
 }
 
-void Dialogs::closeEntry(std::shared_ptr<Entry> entry, const QVariant& result) {
-    if (entry->closed) return;
-    entry->closed = true;
-    entry->result = normalized(result);
-    const auto it = std::find(m_entries.begin(), m_entries.end(), entry);
-    if (it != m_entries.end()) {
-        m_entries.erase(it);
-        Q_EMIT openNamesChanged();
-    }
-    logI(QStringLiteral("закрыт диалог [") + entry->name + u']');
-    if (entry->frame) entry->frame->setProperty("closing", true);
-    // Waiters resume from the event loop, never inside the tap handler that closed it.
-    QMetaObject::invokeMethod(
-        this,
-        [entry] {
-            entry->done.complete();
-            if (entry->engine && entry->resolve.isCallable()) {
-                entry->resolve.call({entry->engine->toScriptValue(entry->result)});
-            }
-            entry->resolve = QJSValue();
-        },
-        Qt::QueuedConnection);
+void Dialogs::closeEntry(const std::shared_ptr<Entry>& entry, const QVariant& result) {
+    auto& r = ServiceRegistry::instance();
+    if (entry->route && entry->route->isOpen() && r.isRegistered<ToolsNavigator>() &&
+        r.get<ToolsNavigator>()->popRoute(entry->route, normalized(result)))
+        return;
+    // The navigator it was opened on is gone (a new registry): take the frame off anyway.
+    takeOff(entry);
 }
 
-QCoro::Task<QVariant> Dialogs::awaitEntry(std::shared_ptr<Entry> entry) {
-    co_await entry->done;
-    co_return entry->result;
+void Dialogs::takeOff(const std::shared_ptr<Entry>& entry) {
+    const auto it = std::find(m_entries.begin(), m_entries.end(), entry);
+    if (it == m_entries.end()) return;
+    m_entries.erase(it);
+    logI(QStringLiteral("закрыт диалог [") + entry->name + u']');
+    if (entry->frame) entry->frame->setProperty("closing", true);
+    Q_EMIT openNamesChanged();
+}
+
+std::shared_ptr<Dialogs::Entry> Dialogs::entryOf(const RouteHandle& route) const {
+    if (!route) return nullptr;
+    for (const auto& e : m_entries) {
+        if (e->route == route) return e;
+    }
+    return nullptr;
 }
 
 QCoro::Task<QVariant> Dialogs::show(QString name, QVariant content, QVariantMap props,
                                     bool isCancelable) {
     auto entry = openEntry(name, content, props, isCancelable);
-    co_return co_await awaitEntry(std::move(entry));
+    co_return co_await ToolsNavigator::completion(entry->route);
 }
 
 std::shared_ptr<Dialogs::Entry> Dialogs::openAlertEntry(const QVariantMap& props, bool isCancelable,
@@ -208,20 +230,38 @@ QCoro::Task<QVariant> Dialogs::showAlert(AlertParams params, bool isCancelable) 
                             {QStringLiteral("secondaryButtonText"), params.secondaryButtonText},
                             {QStringLiteral("buttonTapResult"), params.onButtonTapResult}};
     auto entry = openAlertEntry(props, isCancelable, std::move(params.onButtonTap));
-    co_return co_await awaitEntry(std::move(entry));
+    co_return co_await ToolsNavigator::completion(entry->route);
 }
 
 void Dialogs::close(const QVariant& result) {
-    if (m_entries.empty()) {
+    auto& r = ServiceRegistry::instance();
+    const auto top = r.isRegistered<ToolsNavigator>() ? entryOf(r.get<ToolsNavigator>()->top())
+                                                      : nullptr;
+    if (!top) {
         logD(QStringLiteral("нет открытых диалогов"));
         return;
     }
-    closeEntry(m_entries.back(), result);
+    closeEntry(top, result);
+}
+
+void Dialogs::closeOwn(QQuickItem* content, const QVariant& result) {
+    for (QQuickItem* item = content; item; item = item->parentItem()) {
+        for (const auto& e : m_entries) {
+            if (e->frame == item) {
+                const auto entry = e;  // closing takes it out of the list
+                closeEntry(entry, result);
+                return;
+            }
+        }
+    }
+    logD(QStringLiteral("диалог уже закрыт"));
 }
 
 bool Dialogs::backAction() {
-    if (m_entries.empty()) return false;
-    auto top = m_entries.back();
+    auto& r = ServiceRegistry::instance();
+    const auto top = r.isRegistered<ToolsNavigator>() ? entryOf(r.get<ToolsNavigator>()->top())
+                                                      : nullptr;
+    if (!top) return false;
     if (top->isCancelable) closeEntry(top, {});
     return true;
 }
@@ -229,20 +269,14 @@ bool Dialogs::backAction() {
 void Dialogs::dismiss(int dialogId) {
     for (const auto& e : m_entries) {
         if (e->id != dialogId) continue;
-        if (e->isCancelable) closeEntry(e, true);
+        const auto entry = e;  // closing takes it out of the list
+        if (entry->isCancelable) closeEntry(entry, true);
         return;
     }
 }
 
 QJSValue Dialogs::promiseFor(const std::shared_ptr<Entry>& entry) {
-    QJSEngine* engine = qmlEngine(m_layer);
-    const QJSValue factory =
-        engine->evaluate(QStringLiteral("(function () { var r; var p = new Promise(function (res) "
-                                        "{ r = res; }); return [p, r]; })"));
-    const QJSValue pair = factory.call();
-    entry->resolve = pair.property(1);
-    entry->engine = engine;
-    return pair.property(0);
+    return routePromise(qmlEngine(m_layer), entry->route);
 }
 
 QJSValue Dialogs::open(const QString& name, const QVariant& content, const QVariantMap& props,

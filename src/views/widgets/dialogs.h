@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/errors/app_error.h"
+#include "support/tools/tools_navigator.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -30,14 +31,19 @@ struct AlertParams {
     QVariant onButtonTapResult;
 };
 
+// A JS Promise that resolves with the route's result once it is popped (at once, without a
+// value, for no route).
+QJSValue routePromise(QJSEngine* engine, const RouteHandle& route);
+
 class DialogHostError : public AppError {
 public:
     using AppError::AppError;
 };
 
 // The modal dialogs over the whole window. The shell places one DialogLayer over its
-// navigation; dialogs stack in it, each completing with the value it was closed with
-// (an invalid QVariant when dismissed without one).
+// navigation; each dialog is a route on the window's ToolsNavigator, so `pop` and
+// `clearBackStack` close it too, and it completes with the value it was closed with (an
+// invalid QVariant when dismissed without one).
 class Dialogs : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -56,8 +62,11 @@ public:
     // The designed alert, under the name "alert".
     QCoro::Task<QVariant> showAlert(AlertParams params, bool isCancelable = true);
 
-    // Closes the top dialog with the value.
+    // Closes the top dialog with the value (a dialog on top of the stack only).
     Q_INVOKABLE void close(const QVariant& result = {});
+    // Closes the dialog that holds `content`, wherever it stands; the alert's buttons use it
+    // so that they never close another dialog opened over theirs.
+    Q_INVOKABLE void closeOwn(QQuickItem* content, const QVariant& result = {});
     // The system back action: closes the top dialog without a value when it is cancelable.
     // True when a dialog was open (the action is then used up, closed or not).
     Q_INVOKABLE bool backAction();
@@ -89,8 +98,10 @@ private:
     std::shared_ptr<Entry> openAlertEntry(const QVariantMap& props, bool isCancelable,
                                           std::function<void()> onButtonTap);
     QJSValue promiseFor(const std::shared_ptr<Entry>& entry);
-    void closeEntry(std::shared_ptr<Entry> entry, const QVariant& result);
-    static QCoro::Task<QVariant> awaitEntry(std::shared_ptr<Entry> entry);
+    void closeEntry(const std::shared_ptr<Entry>& entry, const QVariant& result);
+    // Takes the frame away once the navigator has popped the route.
+    void takeOff(const std::shared_ptr<Entry>& entry);
+    std::shared_ptr<Entry> entryOf(const RouteHandle& route) const;
 
     QPointer<QQuickItem> m_layer;
     std::vector<std::shared_ptr<Entry>> m_entries;  // bottom to top

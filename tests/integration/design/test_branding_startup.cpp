@@ -10,7 +10,9 @@
 
 #include "app/app.h"
 #include "app/libs/orvane_core/models/orvane_events.h"
+#include "app/libs/orvane_core/tools/designed_rules.h"
 #include "app/libs/orvane_core/tools/fonts_loader.h"
+#include "app/libs/orvane_core/translate/app_translates.h"
 #include "app/startup_status.h"
 #include "branding_fixture.h"
 #include "support/utils/packaged_assets.h"
@@ -224,7 +226,9 @@ private Q_SLOTS:
                  qPrintable(StartupStatus::problems().join(u'\n')));
         QVERIFY(sl<ServiceOrvaneBuildConfig>()->hasBuildConfig());
         QVERIFY(sl<ServiceAssets>()->isAssetExists(QStringLiteral("promo_modern")));
-        QVERIFY(sl<ServiceAssets>()->isAssetExists(QStringLiteral("assets/images/preloader.svg")));
+        QVERIFY(sl<ServiceAssets>()->isAssetExists(QStringLiteral("assets/images/dish_stub.svg")));
+        // The packaged preloader is the turning dots, not a still picture.
+        QVERIFY(DesignedRules::preloader().kind == DesignedRules::PreloaderKind::dots);
     }
 
     // The packaged build configuration, the endpoint's answer and the design computed from
@@ -279,13 +283,43 @@ private Q_SLOTS:
             << "text expected";
         QTest::newRow("config missing")
             << "assets/build_config.json" << QByteArray() << "Unable to load asset";
-        QTest::newRow("translations not UTF-8")
-            << "assets/translate.txt" << QByteArray("Ключ\tru\nx\t\xff\n") << "UTF-8";
-        QTest::newRow("translations without header")
-            << "assets/translate.txt" << QByteArray("orderTitle\tЗаказ\n") << "Неверный формат";
-        QTest::newRow("translations missing")
-            << "assets/translate.txt" << QByteArray() << "Unable to load asset";
     }
+    // Texts never hold up the start: every key has its built-in text to fall back on.
+    void brokenTranslationTableIsLoggedOnly_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not UTF-8") << QByteArray("Ключ\tru\nx\t\xff\n") << "UTF-8";
+        QTest::newRow("data line before the header")
+            << QByteArray("orderTitle\tЧек\nКлюч\tru\n") << "Неверный формат [orderTitle\tЧек]";
+        QTest::newRow("line without a text")
+            << QByteArray("Ключ\tru\norderTitle\n") << "Неверный формат [orderTitle]";
+        QTest::newRow("no ru column") << QByteArray("Ключ\ten\norderTitle\tBill\n") << "no \"ru\"";
+        QTest::newRow("missing") << QByteArray() << "Unable to load asset";
+    }
+    void brokenTranslationTableIsLoggedOnly() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir root;
+        for (const QString& asset : PackagedAssets::list()) {
+            writeTestFile(root.filePath(asset), PackagedAssets::load(asset));
+        }
+        const QString file = QStringLiteral("assets/translate.txt");
+        QFile::remove(root.filePath(file));
+        if (!content.isEmpty()) writeTestFile(root.filePath(file), content);
+        PackagedAssets::setRoot(root.path());
+
+        BrandingServices s;
+        QCoro::waitFor(App::initBranding());
+        QVERIFY2(StartupStatus::problems().isEmpty(),
+                 qPrintable(StartupStatus::problems().join(u'\n')));
+        QVERIFY(sl<ServiceOrvaneBuildConfig>()->hasBuildConfig());
+        QCOMPARE(toString(AppTranslates::orderTitle), QStringLiteral("Заказ"));
+        bool logged = false;
+        for (const auto& line : s.logLines())
+            logged = logged || (line.contains(file) && line.contains(reason) && line.contains("[E]"));
+        QVERIFY(logged);
+    }
+
     void brokenPackagedFileIsReported() {
         QFETCH(QString, file);
         QFETCH(QByteArray, content);

@@ -17,6 +17,11 @@
 #include "support/tools/tools_navigator.h"
 #include "support/tools/tools_progress_indicator.h"
 #include "support/tools/tools_storage.h"
+#include "support/utils/packaged_assets.h"
+#include "app/services/service_payloads.h"
+#include <QTemporaryDir>
+
+#include "branding_fixture.h"
 #include "test_support.h"
 #include "views/shell/shell.h"
 #include "views/widgets/dialogs.h"
@@ -93,6 +98,8 @@ class TestScreenHome : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { PackagedAssets::setRoot({}); }
+
     void notPairedShowsThePairingDialogAndAsksNothing() {
         Home home(false);
         home.show();
@@ -288,6 +295,134 @@ private Q_SLOTS:
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
     }
 
+    // Pairing closes the dialog by emptying the stack; an unpair later needs it again, and the
+    // next run of the link sequence opens it again.
+    void pairingDialogReopensWheneverPairingIsNeeded() {
+        Home home(false);
+        home.show();
+        QTRY_VERIFY(home.shown("DialogConnect"));
+        home.pair();
+        sl<ToolsNavigator>()->clearBackStack();
+        QVERIFY(Dialogs::instance()->openNames().isEmpty());
+        QCOMPARE(Shell::instance()->routeNames(), QStringList{QStringLiteral("ScreenHome")});
+        QTRY_VERIFY(!home.item("DialogConnect"));
+
+        sl<ServicePayloads>()->clear();
+        QObject* state = home.item("screenHomeState");
+        QVERIFY(state);
+        QMetaObject::invokeMethod(state, "checkConfig");
+        QTRY_VERIFY(home.shown("DialogConnect"));
+        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("DialogConnect")});
+        // Asked again while it is open: still one dialog.
+        QMetaObject::invokeMethod(state, "checkConfig");
+        QCoreApplication::processEvents();
+        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("DialogConnect")});
+        QCOMPARE(home.stub.logins(), 0);
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
+    // The payment overlay takes every press, and the double tap still reaches the screen.
+    void doubleTapReachesThroughThePaymentOverlay() {
+        Home home(false);
+        home.show();
+        QTRY_VERIFY(home.shown("DialogConnect"));
+        sl<ToolsNavigator>()->clearBackStack();
+        home.setContext("{'orderOpened': true, 'currentIikoScreen': 'OrderPayScreen'}");
+        QTRY_VERIFY(home.shown("DialogPayment"));
+        QVERIFY(!home.shown("orderServiceButtons"));
+        QQuickItem* overlay = home.item("DialogPayment");
+        const QPoint inside = overlay->mapToScene(QPointF(overlay->width() * 0.25, overlay->height() / 2))
+                                  .toPoint();
+        QTest::mouseDClick(home.window, Qt::LeftButton, {}, inside);
+        QTRY_VERIFY(home.shown("orderServiceButtons"));
+        home.screenshot(QStringLiteral("home-service-buttons-over-payment"));
+        QTest::mouseDClick(home.window, Qt::LeftButton, {}, inside);
+        QTRY_VERIFY(!home.shown("orderServiceButtons"));
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
+    // A broken translation table is logged; the screen comes up with the built-in texts.
+    void brokenTranslationTableKeepsTheDefaultTexts() {
+        QTemporaryDir root;
+        for (const QString& asset : PackagedAssets::list())
+            writeTestFile(root.filePath(asset), PackagedAssets::load(asset));
+        writeTestFile(root.filePath(QStringLiteral("assets/translate.txt")),
+                      "errorUnknown	Крах
+Ключ	en
+alertRepeat	Retry
+alertError
+");
+        PackagedAssets::setRoot(root.path());
+        Home home;
+        awaitTask(App::initBranding());
+        home.stub.fault(QStringLiteral("openid-connect/token"), QStringLiteral("status"), 500, 0,
+                        1);
+        home.show();
+        QTRY_VERIFY_WITH_TIMEOUT((home.pump(50), home.shown("WidgetAlert_button")), 15000);
+        PackagedAssets::setRoot({});
+        QVERIFY(!home.shown("startupError"));
+        QVERIFY(home.shown("ScreenHome"));
+        QCOMPARE(home.item("WidgetAlert_title")->property("text").toString(),
+                 QStringLiteral("ЧТО-ТО ПОШЛО НЕ ТАК"));
+        QCOMPARE(home.item("WidgetAlert_error")->property("text").toString(),
+                 QStringLiteral("Ошибка"));
+        QCOMPARE(findNamed(home.item("WidgetAlert_button"), QStringLiteral("WidgetAppButton_caption"))
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("ПОВТОРИТЬ"));
+        QVERIFY(home.services.logContains(QStringLiteral("Неверный формат [errorUnknown\tКрах]")));
+        QVERIFY(home.services.logContains(QStringLiteral("Неверный формат [alertError]")));
+        QVERIFY(home.services.logContains(QStringLiteral("no \"ru\" column")));
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
+    // The packaged configuration names no preloader picture: the overlay shows the turning
+    // dots in the preset's colour.
+    void progressOverlayShowsTurningDotsInEveryPreset_data() {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QColor>("dot");
+        QTest::addColumn<double>("radius");
+        QTest::newRow("basic") << "basic" << QColor(0xFF, 0x1E, 0x1E) << 6.0;
+        QTest::newRow("classic") << "classic" << QColor(0xD1, 0xB1, 0x55) << 6.0;
+        QTest::newRow("modern") << "modern" << QColor(0xFF, 0xDC, 0x60) << 0.0;
+    }
+    void progressOverlayShowsTurningDotsInEveryPreset() {
+        QFETCH(QString, preset);
+        QFETCH(QColor, dot);
+        QFETCH(double, radius);
+        Home home(false);
+        awaitTask(sl<ServiceOrvaneBuildConfig>()->init());
+        QVERIFY(!sl<ServiceOrvaneDesign>()->designConfig().text("preloader_file"));
+        sl<ServiceOrvaneDesign>()->setDesignConfigType(preset);
+        home.show();
+        QTRY_VERIFY(home.shown("DialogConnect"));
+        auto progress = sl<ToolsProgressIndicator>();
+        const QString key = progress->show(false);
+        QTRY_VERIFY(home.shown("ProgressDialog"));
+        QQuickItem* dots = home.item("WidgetAppProgressIndicator_dots");
+        QVERIFY(dots && dots->isVisible());
+        QVERIFY(!home.shown("WidgetAppProgressIndicator_picture"));
+        const auto shapes = dots->childItems();
+        int drawn = 0;
+        for (QQuickItem* shape : shapes) {
+            if (!shape->inherits("QQuickRectangle")) continue;
+            ++drawn;
+            QCOMPARE(shape->property("color").value<QColor>(), dot);
+            QCOMPARE(shape->width(), 12.0);
+            QCOMPARE(shape->property("radius").toDouble(), radius);
+        }
+        QCOMPARE(drawn, 4);
+        QCOMPARE(dots->width(), 30.0);
+        // It turns: one full turn a second.
+        const double before = dots->rotation();
+        QTRY_VERIFY(qAbs(dots->rotation() - before) > 10);
+        QTRY_COMPARE(home.item("progressOverlay")->opacity(), 1.0);
+        home.screenshot(QStringLiteral("progress-dots-") + preset);
+        awaitTask(progress->hide(key), &home.services.scheduler(), 5000, 10);
+        QTRY_VERIFY(!home.item("ProgressDialog"));
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
     void noticesAndProgressOverlayDrawOnTheShell() {
         Home home(false);
         home.show();
@@ -318,9 +453,12 @@ private Q_SLOTS:
         QVERIFY(progress->requests().empty());
         QTRY_VERIFY(!home.item("ProgressDialog"));
 
-        sl<ToolsNavigator>()->push(QStringLiteral("ScreenNowhere"));
+        QTRY_VERIFY(home.shown("DialogConnect"));
+        QVERIFY(!awaitTask(sl<ToolsNavigator>()->push(QStringLiteral("ScreenNowhere"))).isValid());
         QVERIFY(home.services.logContains(QStringLiteral("no screen named ScreenNowhere")));
-        QCOMPARE(Shell::instance()->routeNames(), QStringList{QStringLiteral("ScreenHome")});
+        // The pairing dialog is a route over the home screen.
+        QCOMPARE(Shell::instance()->routeNames(),
+                 (QStringList{QStringLiteral("ScreenHome"), QStringLiteral("DialogConnect")}));
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
     }
 };

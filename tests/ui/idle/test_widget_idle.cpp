@@ -46,7 +46,7 @@ struct IdleServices : BrandingServices {
         sl<ServiceAppContext>()->setContext(context);
     }
     QStringList failed() const {
-        QStringList list = sl<ServiceAppContext>()->failedImageUrls;
+        QStringList list = sl<ServiceAppContext>()->failedImageUrls.toList();
         list.sort();
         return list;
     }
@@ -115,8 +115,8 @@ class TestWidgetIdle : public QObject {
 
     // Advances the 6-second rule and waits for the real 500 ms slide to land.
     static void turnOnce(IdleServices& s, WidgetIdleState* state, double expected) {
-        s.scheduler().advance(WidgetIdleState::autoScrollPeriod);
-        QTRY_COMPARE(state->position(), expected);
+        s.scheduler().advance(CarouselState::autoScrollPeriod);
+        QTRY_COMPARE(state->carousel()->position(), expected);
     }
 
 private Q_SLOTS:
@@ -152,7 +152,8 @@ private Q_SLOTS:
         QVERIFY(pager);
         QTRY_VERIFY(pageImage(pager, 0));
         QTRY_COMPARE(pageImage(pager, 0)->property("status").toInt(), imageReady);
-        QCOMPARE(pageImage(pager, 0)->property("source").toUrl(), QUrl(pictures[0]));
+        QCOMPARE(pageImage(pager, 0)->property("source").toUrl(),
+                 BaseCacheManager::imageSource(pictures[0]));
         QCOMPARE(pageImage(pager, 0)->size(), QSizeF(1024, 768));
         auto* indicator = screen.named(QStringLiteral("WidgetIdle_indicator"));
         QVERIFY(indicator->isVisible());
@@ -162,26 +163,27 @@ private Q_SLOTS:
 
         s.scheduler().advance(Millis(5999));
         QTest::qWait(50);
-        QCOMPARE(state->position(), 0.0);
+        QCOMPARE(state->carousel()->position(), 0.0);
         s.scheduler().advance(Millis(1));
-        QTRY_COMPARE(state->position(), 1.0);
-        QCOMPARE(state->currentIndex(), 1);
+        QTRY_COMPARE(state->carousel()->position(), 1.0);
+        QCOMPARE(state->carousel()->currentIndex(), 1);
         QCOMPARE(indicator->property("current").toInt(), 1);
         // A new window size keeps the page, and the picture still covers it.
         screen.window->resize(1920, 1080);
         QTRY_COMPARE(pager->width(), 1920.0);
-        QTRY_COMPARE(state->position(), 1.0);
+        QTRY_COMPARE(state->carousel()->position(), 1.0);
         QTRY_COMPARE(pageImage(pager, 1)->size(), QSizeF(1920, 1080));
         turnOnce(s, state, 2.0);
         turnOnce(s, state, 3.0);
         // Page 3 shows the first picture again.
         QTRY_VERIFY(pageImage(pager, 3));
-        QCOMPARE(pageImage(pager, 3)->property("source").toUrl(), QUrl(pictures[0]));
-        QCOMPARE(state->currentIndex(), 0);
+        QCOMPARE(pageImage(pager, 3)->property("source").toUrl(),
+                 BaseCacheManager::imageSource(pictures[0]));
+        QCOMPARE(state->carousel()->currentIndex(), 0);
         turnOnce(s, state, 4.0);
         // Past the count: jump back to page 1, then slide on to page 2.
         turnOnce(s, state, 2.0);
-        QCOMPARE(state->currentIndex(), 2);
+        QCOMPARE(state->carousel()->currentIndex(), 2);
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 
@@ -209,7 +211,7 @@ private Q_SLOTS:
         turnOnce(s, state, 1.0);
         auto* pager = screen.named(QStringLiteral("WidgetIdle_pager"));
         QTRY_COMPARE(pageImage(pager, 1)->property("status").toInt(), imageReady);
-        QCOMPARE(pageImage(pager, 1)->property("source").toUrl(), QUrl(good));
+        QCOMPARE(pageImage(pager, 1)->property("source").toUrl(), BaseCacheManager::imageSource(good));
         QCOMPARE(s.failed(), (QStringList{garbage, missing}));
         // Qt's own Image complaints name the broken addresses; nothing else may warn.
         for (const QString& w : warnings.take())
@@ -229,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(!screen.named(QStringLiteral("HomeScreen_ScaffoldKey"))->isVisible());
         QCOMPARE(screen.named(QStringLiteral("WidgetIdle_pager"))->property("count").toInt(), 0);
         s.scheduler().advance(Millis(12000));
-        QVERIFY(std::isnan(state->position()));
+        QVERIFY(std::isnan(state->carousel()->position()));
         for (const QString& w : warnings.take())
             QVERIFY2(w.contains(broken[0]) || w.contains(broken[1]), qPrintable(w));
     }

@@ -7,6 +7,7 @@
 #include "branding_fixture.h"
 #include "qml_test_support.h"
 #include "views/design.h"
+#include "support/tools/tools_navigator.h"
 #include "views/widgets/dialogs.h"
 #include "views/widgets/widget_alert_presenter.h"
 #include "widget_test_windows.h"
@@ -286,6 +287,93 @@ private Q_SLOTS:
         waitForFrames(h.window);
         h.tap(h.item("pick"));
         QTRY_COMPARE(h.root()->property("answer").toString(), QStringLiteral("выбрано"));
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+
+    // Dialogs are routes of the window's navigator: `pop` hands the result to whoever opened
+    // the dialog, `clearBackStack` closes every one of them.
+    void dialogsArePoppedWithResultsAndCleared() {
+        BrandingServices s;
+        s.install("{}");
+        QmlWarnings warnings;
+        Harness h(
+            "property Component content: Component { Text { text: \"Настройки\"; padding: 60 } }");
+        QVERIFY(h.window && QTest::qWaitForWindowExposed(h.window));
+        auto nav = sl<ToolsNavigator>();
+        auto* dialogs = Dialogs::instance();
+
+        auto pin = dialogs->show(QStringLiteral("settings_pin"), h.root()->property("content"));
+        QCOMPARE(nav->routeNames(), QStringList{QStringLiteral("settings_pin")});
+        waitForFrames(h.window);
+        nav->pop(QStringLiteral("true"));
+        QCOMPARE(awaitTask(std::move(pin)).toString(), QStringLiteral("true"));
+        QVERIFY(dialogs->openNames().isEmpty());
+        waitForNoFrames(h.window);
+
+        auto connect = dialogs->show(QStringLiteral("connect"), h.root()->property("content"), {},
+                                     false);
+        auto status = dialogs->show(QStringLiteral("status"), h.root()->property("content"));
+        QCOMPARE(dialogs->openNames(), (QStringList{"connect", "status"}));
+        waitForFrames(h.window);
+        nav->clearBackStack();
+        QVERIFY(dialogs->openNames().isEmpty());
+        QVERIFY(nav->routeNames().isEmpty());
+        QVERIFY(!awaitTask(std::move(status)).isValid());
+        QVERIFY(!awaitTask(std::move(connect)).isValid());
+        waitForNoFrames(h.window);
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+
+    // An alert whose button is pressed while another dialog lies over it closes itself and
+    // hands back its own result; the dialog on top stays.
+    void alertButtonClosesItsOwnDialog() {
+        BrandingServices s;
+        s.install("{}");
+        QmlWarnings warnings;
+        Harness h(
+            "property Component content: Component { Text { text: \"Код\"; padding: 60 } }");
+        QVERIFY(h.window && QTest::qWaitForWindowExposed(h.window));
+        int taps = 0;
+        AlertParams params;
+        params.title = QStringLiteral("Подключение");
+        params.onButtonTapResult = QStringLiteral("true");
+        params.onButtonTap = [&] { ++taps; };
+        auto alert = Dialogs::instance()->showAlert(params);
+        waitForFrames(h.window);
+        QQuickItem* alertItem = h.item("WidgetAlert");
+        QVERIFY(alertItem);
+        auto pin = Dialogs::instance()->show(QStringLiteral("settings_pin"),
+                                             h.root()->property("content"));
+        waitForFrames(h.window);
+        QCOMPARE(Dialogs::instance()->openNames(), (QStringList{"alert", "settings_pin"}));
+
+        QVERIFY(QMetaObject::invokeMethod(alertItem, "_primaryTap"));
+        QCOMPARE(awaitTask(std::move(alert)).toString(), QStringLiteral("true"));
+        QCOMPARE(taps, 1);
+        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("settings_pin")});
+
+        // The same for the second button, which closes without a value.
+        params.secondaryButtonText = QStringLiteral("Отмена");
+        auto second = Dialogs::instance()->showAlert(params);
+        auto third = Dialogs::instance()->show(QStringLiteral("status"),
+                                               h.root()->property("content"));
+        waitForFrames(h.window);
+        QQuickItem* secondAlert = nullptr;
+        for (auto* frame : frames(h.window)) {
+            if (frame->property("closing").toBool()) continue;
+            if (auto* a = findNamed<QQuickItem>(frame, QStringLiteral("WidgetAlert"))) secondAlert = a;
+        }
+        QVERIFY(secondAlert);
+        auto* cancel = findNamed<QQuickItem>(secondAlert, QStringLiteral("WidgetAlert_secondaryButton"));
+        QVERIFY(cancel);
+        QVERIFY(QMetaObject::invokeMethod(secondAlert, "_secondaryTap"));
+        QVERIFY(!awaitTask(std::move(second)).isValid());
+        QCOMPARE(Dialogs::instance()->openNames(), (QStringList{"settings_pin", "status"}));
+        QCOMPARE(taps, 1);
+
+        sl<ToolsNavigator>()->clearBackStack();
+        QVERIFY(!awaitTask(std::move(third)).isValid());
+        QVERIFY(!awaitTask(std::move(pin)).isValid());
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 

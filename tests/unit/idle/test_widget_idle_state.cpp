@@ -23,12 +23,13 @@ struct IdleServices : TestServices {
 // Stands in for the pager: a jump or a turn lands at once and is written down.
 struct Pager {
     QStringList steps;
-    explicit Pager(WidgetIdleState& state) {
-        QObject::connect(&state, &WidgetIdleState::jumpRequested, [this, &state](int page) {
+    explicit Pager(WidgetIdleState& idle) {
+        CarouselState& state = *idle.carousel();
+        QObject::connect(&state, &CarouselState::jumpRequested, [this, &state](int page) {
             steps << QStringLiteral("jump %1").arg(page);
             state.setPosition(page);
         });
-        QObject::connect(&state, &WidgetIdleState::animateRequested, [this, &state](int page) {
+        QObject::connect(&state, &CarouselState::animateRequested, [this, &state](int page) {
             steps << QStringLiteral("turn %1").arg(page);
             state.setPosition(page);
         });
@@ -48,44 +49,20 @@ private Q_SLOTS:
         s.showPictures(three);
         WidgetIdleState state;
         Pager pager(state);
-        state.setPosition(0);  // the pager's first layout
+        state.carousel()->setPosition(0);  // the pager's first layout
         s.scheduler().advance(Millis(5999));
         QVERIFY(pager.steps.isEmpty());
         s.scheduler().advance(Millis(1));
         QCOMPARE(pager.steps, QStringList{"turn 1"});
-        QCOMPARE(state.currentIndex(), 1);
+        QCOMPARE(state.carousel()->currentIndex(), 1);
         s.scheduler().advance(Millis(3 * 6000));
         QCOMPARE(pager.steps, (QStringList{"turn 1", "turn 2", "turn 3", "turn 4"}));
-        QCOMPARE(state.currentIndex(), 1);
+        QCOMPARE(state.carousel()->currentIndex(), 1);
         pager.steps.clear();
         s.scheduler().advance(Millis(6000));
         QCOMPARE(pager.steps, (QStringList{"jump 1", "turn 2"}));
-        QCOMPARE(state.position(), 2.0);
-        QCOMPARE(state.currentIndex(), 2);
-    }
-
-    void aTickBeforeThePagerHasAPageStartsFromZero() {
-        IdleServices s;
-        s.showPictures(three);
-        WidgetIdleState state;
-        Pager pager(state);
-        s.scheduler().advance(Millis(6000));
-        QCOMPARE(pager.steps, QStringList{"turn 1"});
-    }
-
-    void aSwipeByHandRestartsTheWait() {
-        IdleServices s;
-        s.showPictures(three);
-        WidgetIdleState state;
-        Pager pager(state);
-        state.setPosition(0);
-        s.scheduler().advance(Millis(4000));
-        state.setPosition(0.4);  // dragging, still on page 0: the wait goes on
-        state.setPosition(1);    // settled on the next page
-        s.scheduler().advance(Millis(5999));
-        QVERIFY(pager.steps.isEmpty());
-        s.scheduler().advance(Millis(1));
-        QCOMPARE(pager.steps, QStringList{"turn 2"});
+        QCOMPARE(state.carousel()->position(), 2.0);
+        QCOMPARE(state.carousel()->currentIndex(), 2);
     }
 
     void onePictureStillTurns() {
@@ -93,10 +70,10 @@ private Q_SLOTS:
         s.showPictures({three.first()});
         WidgetIdleState state;
         Pager pager(state);
-        state.setPosition(0);
+        state.carousel()->setPosition(0);
         s.scheduler().advance(Millis(3 * 6000));
         QCOMPARE(pager.steps, (QStringList{"turn 1", "turn 2", "jump 0", "turn 1"}));
-        QCOMPARE(state.currentIndex(), 0);
+        QCOMPARE(state.carousel()->currentIndex(), 0);
     }
 
     void noPicturesNoTurn() {
@@ -108,52 +85,6 @@ private Q_SLOTS:
         QVERIFY(pager.steps.isEmpty());
     }
 
-    void turnRule_data() {
-        QTest::addColumn<double>("page");
-        QTest::addColumn<bool>("hasPage");
-        QTest::addColumn<int>("count");
-        QTest::addColumn<int>("jump");  // -1: none
-        QTest::addColumn<int>("animate");
-        QTest::newRow("no page yet") << 0.0 << false << 3 << -1 << 1;
-        QTest::newRow("mid-swipe truncates") << 2.7 << true << 3 << -1 << 3;
-        QTest::newRow("at the count") << 3.0 << true << 3 << -1 << 4;
-        QTest::newRow("past the count") << 4.0 << true << 3 << 1 << 2;
-        QTest::newRow("far by hand") << 10.2 << true << 3 << 1 << 2;
-        QTest::newRow("one picture") << 2.0 << true << 1 << 0 << 1;
-    }
-    void turnRule() {
-        QFETCH(double, page);
-        QFETCH(bool, hasPage);
-        QFETCH(int, count);
-        QFETCH(int, jump);
-        QFETCH(int, animate);
-        const auto t = WidgetIdleState::turn(hasPage ? std::optional(page) : std::nullopt, count);
-        QCOMPARE(t.jumpTo.value_or(-1), jump);
-        QCOMPARE(t.animateTo, animate);
-    }
-
-    void indicatorIndex_data() {
-        QTest::addColumn<double>("page");
-        QTest::addColumn<int>("count");
-        QTest::addColumn<int>("index");
-        QTest::newRow("2.5 rounds down") << 2.5 << 3 << 2;
-        QTest::newRow("2.51 rounds up") << 2.51 << 3 << 0;
-        QTest::newRow("1.49") << 1.49 << 3 << 1;
-        QTest::newRow("exact page") << 4.0 << 3 << 1;
-        QTest::newRow("-0.4 rounds to 0") << -0.4 << 3 << 0;
-        QTest::newRow("-0.5 rounds down to -1") << -0.5 << 3 << 2;
-        QTest::newRow("-1.0") << -1.0 << 3 << 2;
-        QTest::newRow("-4.0") << -4.0 << 3 << 2;
-        QTest::newRow("one picture") << 7.8 << 1 << 0;
-        QTest::newRow("no pictures") << 1.0 << 0 << 0;
-    }
-    void indicatorIndex() {
-        QFETCH(double, page);
-        QFETCH(int, count);
-        QFETCH(int, index);
-        QCOMPARE(WidgetIdleState::indexFor(page, count), index);
-    }
-
     void aBrokenPictureIsRecordedOnceLoggedAndLeftOut() {
         IdleServices s;
         s.showPictures(three);
@@ -162,7 +93,7 @@ private Q_SLOTS:
         state.imageFailed(three[1]);
         state.errorViewShown(three[1]);
         state.imageFailed(three[1]);
-        QCOMPARE(sl<ServiceAppContext>()->failedImageUrls, QStringList{three[1]});
+        QCOMPARE(sl<ServiceAppContext>()->failedImageUrls.toList(), QStringList{three[1]});
         QVERIFY(s.logContains(QStringLiteral("Failed show ") + three[1]));
         QVERIFY(s.logContains(QStringLiteral("errorWidget ") + three[1]));
         // Redrawn once the failing picture's own signal is done.
@@ -192,7 +123,7 @@ private Q_SLOTS:
         s.showPictures(local);
         WidgetIdleState state;
         QCOMPARE(state.images(), QStringList{local[3]});
-        QCOMPARE(sl<ServiceAppContext>()->failedImageUrls, local.mid(0, 3));
+        QCOMPARE(sl<ServiceAppContext>()->failedImageUrls.toList(), local.mid(0, 3));
         QVERIFY(s.logContains(QStringLiteral("Failed show file:///etc/passwd")));
         QVERIFY(s.logContains(QStringLiteral("only http and https addresses are loaded")));
     }
@@ -203,10 +134,12 @@ private Q_SLOTS:
         QCOMPARE(state.count(), 0);
         s.showPictures(three);
         QCOMPARE(state.images(), three);
-        state.setPosition(5.0);
-        QCOMPARE(state.currentIndex(), 2);
+        state.carousel()->setPosition(5.0);
+        QCOMPARE(state.carousel()->currentIndex(), 2);
         s.showPictures(three.mid(0, 2));
-        QCOMPARE(state.currentIndex(), 1);  // page 5 of two pictures
+        QCOMPARE(state.carousel()->currentIndex(), 1);  // page 5 of two pictures
+        QCOMPARE(state.carousel()->count(), 2);
+        QCOMPARE(state.carousel()->startPage(), 0);
     }
 };
 

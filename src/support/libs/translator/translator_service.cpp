@@ -37,8 +37,9 @@ ReadTranslateFileResult TranslatorService::parse(const QByteArray& bytes) {
         key.remove(u' ');
         key = key.trimmed();
         if (key.isEmpty()) continue;
-        // Texts before any header have no language to go to.
-        if (!headerSeen) {
+        // Texts before any header have no language to go to; a key without a single text
+        // cell is a broken line, not a row of empty texts.
+        if (!headerSeen || cells.size() < 2) {
             result.error += QStringLiteral("Неверный формат [") + line + QStringLiteral("]\n");
             continue;
         }

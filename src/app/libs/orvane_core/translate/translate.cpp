@@ -7,7 +7,8 @@
 QCoro::Task<void> Translate::init() {
     const ReadTranslateFileResult result = co_await sl<TranslatorService>()->readTranslate();
     for (const auto& row : result.rows) {
-        if (auto it = row.texts.find(language); it != row.texts.end())
+        // An empty cell is no translation: the key keeps its built-in text.
+        if (auto it = row.texts.find(language); it != row.texts.end() && !it->isEmpty())
             translates.insert(row.key, *it);
     }
     m_problems = result.error;
@@ -16,7 +17,9 @@ QCoro::Task<void> Translate::init() {
                           .arg(language);
     }
     if (!m_problems.isEmpty()) {
-        logE(TranslatorService::fileName + QStringLiteral(" is malformed"), m_problems);
+        logE(TranslatorService::fileName +
+                 QStringLiteral(" is malformed, the built-in texts stand in where it fails"),
+             m_problems);
     }
 }
 

@@ -11,7 +11,7 @@ public:
     const QString language = QStringLiteral("ru");
 
     // Fails when the packaged table cannot be read; a table with complaints still loads
-    // what it can and reports them in problems().
+    // what it can, logs them and reports them in problems(). Empty cells are left out.
     QCoro::Task<void> init();
     std::optional<QString> getTranslate(const QString& key) const;
     QString problems() const { return m_problems; }
