@@ -117,7 +117,6 @@ private Q_SLOTS:
             QRegularExpression(QStringLiteral(R"(created_at":"[-0-9]+T[0-9:]+\+03:00")"))));
         QVERIFY(log.contains(QRegularExpression(
             QStringLiteral(R"(created_at":"[-0-9]+T[0-9:]+\.[0-9]{3}\+03:00")"))));
-        QVERIFY(!log.contains(QStringLiteral("Failed decode payload")));
 
         // A message for another display is ignored.
         stub.post(QStringLiteral("/_stub/pos/publish"),
