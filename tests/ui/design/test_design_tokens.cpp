@@ -107,7 +107,8 @@ private Q_SLOTS:
         QCOMPARE(font(title).pixelSize(), 50);
         QCOMPARE(title->property("lineHeight").toDouble(), 50.0);
         QCOMPARE(message->property("color").value<QColor>().rgba(), 0xFFD8D8D8u);
-        QCOMPARE(font(findNamed(button, QStringLiteral("WidgetAppButton_caption"))).pixelSize(), 14);
+        QCOMPARE(font(findNamed(button, QStringLiteral("WidgetAppButton_caption"))).pixelSize(),
+                 14);
 
         // The theme: classic light.
         sl<ServiceOrvaneDesign>()->setDesignConfigColor(QStringLiteral("light"));
@@ -178,14 +179,15 @@ private Q_SLOTS:
         choose(preset, {});
         QQmlEngine engine;
         // The alert title's style, drawn with one line and with three.
-        std::unique_ptr<QQuickItem> probe(create(
-            engine,
-            "Column {\n"
-            "  GS.StyledText { objectName: \"one\"; text: \"Оплата\"; textStyle: GS.Widgets.alertTitleStyle }\n"
-            "  GS.StyledText { objectName: \"three\"; text: \"Оплата\\nкартой\\nзавершена\";"
-            "    textStyle: GS.Widgets.alertTitleStyle }\n"
-            "}\n",
-            nullptr));
+        std::unique_ptr<QQuickItem> probe(
+            create(engine,
+                   "Column {\n"
+                   "  GS.StyledText { objectName: \"one\"; text: \"Оплата\"; textStyle: "
+                   "GS.Widgets.alertTitleStyle }\n"
+                   "  GS.StyledText { objectName: \"three\"; text: \"Оплата\\nкартой\\nзавершена\";"
+                   "    textStyle: GS.Widgets.alertTitleStyle }\n"
+                   "}\n",
+                   nullptr));
         QVERIFY(probe);
         auto* one = findNamed(probe.get(), QStringLiteral("one"));
         auto* three = findNamed(probe.get(), QStringLiteral("three"));
@@ -206,13 +208,14 @@ private Q_SLOTS:
                                                "{\"font_family\": \"Pragmatica\", \"size\": 20}}}"))
                       .c_str());
         QQmlEngine engine;
-        std::unique_ptr<QQuickItem> probe(create(
-            engine,
-            "Column {\n"
-            "  GS.StyledText { objectName: \"styled\"; text: \"А\\nБ\"; textStyle: GS.Design.styles.medium }\n"
-            "  Text { objectName: \"plain\"; text: \"А\\nБ\"; font: GS.Design.styles.medium.font }\n"
-            "}\n",
-            nullptr));
+        std::unique_ptr<QQuickItem> probe(create(engine,
+                                                 "Column {\n"
+                                                 "  GS.StyledText { objectName: \"styled\"; text: "
+                                                 "\"А\\nБ\"; textStyle: GS.Design.styles.medium }\n"
+                                                 "  Text { objectName: \"plain\"; text: \"А\\nБ\"; "
+                                                 "font: GS.Design.styles.medium.font }\n"
+                                                 "}\n",
+                                                 nullptr));
         QVERIFY(probe);
         auto* styled = findNamed(probe.get(), QStringLiteral("styled"));
         auto* plain = findNamed(probe.get(), QStringLiteral("plain"));
