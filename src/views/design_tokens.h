@@ -92,8 +92,10 @@ class DesignColors : public QObject {
 public:
     explicit DesignColors(QObject* parent) : QObject(parent) {}
 
-#define GS_COLOR_ROLE(name) \
-    QColor name() const { return role(QStringLiteral(#name)); }
+#define GS_COLOR_ROLE(name)                 \
+    QColor name() const {                   \
+        return role(QStringLiteral(#name)); \
+    }
     GS_COLOR_ROLE(plain_1)
     GS_COLOR_ROLE(plain_2)
     GS_COLOR_ROLE(basic_1)

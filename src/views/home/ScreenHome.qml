@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import GuestScreen as GS
 
@@ -37,6 +35,9 @@ Item {
         sourceComponent: workingLayout
     }
 
+    // qmllint disable
+    // Qt 6.4 flags every id this component reads as unqualified unless the file binds its
+    // components, and a bound component cannot be created by a Loader in another component.
     Component {
         id: workingLayout
 
@@ -128,6 +129,8 @@ Item {
             }
         }
     }
+
+    // qmllint enable
 
     Component {
         id: connectDialog

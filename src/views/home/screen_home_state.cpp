@@ -140,17 +140,17 @@ QColor ScreenHomeState::statusColor() {
 }
 
 QColor ScreenHomeState::leftPanelColor() {
-    return QColor::fromRgba(DesignSwitch::configSwitch(
-        [](const DesignConfigBasic& b) { return b.colorBasicF8F8F8; },
-        [](const DesignConfigClassic& c) { return c.colorBasicF8F8F8; },
-        [](const DesignConfigModern& m) { return m.colorBasicF0F0F0; }));
+    return QColor::fromRgba(
+        DesignSwitch::configSwitch([](const DesignConfigBasic& b) { return b.colorBasicF8F8F8; },
+                                   [](const DesignConfigClassic& c) { return c.colorBasicF8F8F8; },
+                                   [](const DesignConfigModern& m) { return m.colorBasicF0F0F0; }));
 }
 
 QColor ScreenHomeState::orderTextColor() {
-    return QColor::fromRgba(DesignSwitch::configSwitch(
-        [](const DesignConfigBasic& b) { return b.color101010; },
-        [](const DesignConfigClassic& c) { return c.colorBasicF8F8F8; },
-        [](const DesignConfigModern& m) { return m.colorBasic202020; }));
+    return QColor::fromRgba(
+        DesignSwitch::configSwitch([](const DesignConfigBasic& b) { return b.color101010; },
+                                   [](const DesignConfigClassic& c) { return c.colorBasicF8F8F8; },
+                                   [](const DesignConfigModern& m) { return m.colorBasic202020; }));
 }
 
 QColor ScreenHomeState::paymentVeilColor() {

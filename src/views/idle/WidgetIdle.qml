@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import GuestScreen as GS
 
@@ -88,6 +86,9 @@ Item {
             }
             // qmllint enable
 
+            // qmllint disable
+            // Qt 6.4 flags the ids a delegate reads as unqualified unless the file binds its
+            // components, and then refuses the Loader inside the delegate.
             delegate: Item {
                 id: page
                 objectName: "WidgetIdle_page"
@@ -119,6 +120,7 @@ Item {
                     }
                 }
             }
+            // qmllint enable
         }
 
         GS.WidgetSliderIndicator {

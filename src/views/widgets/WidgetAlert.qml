@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Window
 import GuestScreen as GS
@@ -154,6 +152,9 @@ Item {
         }
     }
 
+    // qmllint disable
+    // Qt 6.4 flags the ids these components read as unqualified unless the file binds its
+    // components, and then refuses to build them in the Loader.
     Component {
         id: outlined
 
@@ -173,4 +174,5 @@ Item {
             tapAction: root._secondaryTap
         }
     }
+    // qmllint enable
 }

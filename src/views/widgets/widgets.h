@@ -22,7 +22,8 @@ class Widgets : public QObject {
     Q_PROPERTY(QColor buttonFill READ buttonFill NOTIFY changed FINAL)
     Q_PROPERTY(QColor buttonFillDisabled READ buttonFillDisabled NOTIFY changed FINAL)
     Q_PROPERTY(QColor buttonCaptionColor READ buttonCaptionColor NOTIFY changed FINAL)
-    Q_PROPERTY(QColor buttonCaptionColorDisabled READ buttonCaptionColorDisabled NOTIFY changed FINAL)
+    Q_PROPERTY(
+        QColor buttonCaptionColorDisabled READ buttonCaptionColorDisabled NOTIFY changed FINAL)
     // The veil over a disabled button's fill (transparent where the preset has none).
     Q_PROPERTY(QColor buttonDisabledLayer READ buttonDisabledLayer NOTIFY changed FINAL)
     Q_PROPERTY(double dividerSize READ dividerSize NOTIFY changed FINAL)
@@ -52,7 +53,8 @@ class Widgets : public QObject {
     Q_PROPERTY(QColor fieldLabelColor READ fieldLabelColor NOTIFY changed FINAL)
     Q_PROPERTY(QColor fieldLabelErrorColor READ fieldLabelErrorColor NOTIFY changed FINAL)
     Q_PROPERTY(QColor fieldUnderlineErrorColor READ fieldUnderlineErrorColor NOTIFY changed FINAL)
-    Q_PROPERTY(QColor fieldUnderlineFocusedColor READ fieldUnderlineFocusedColor NOTIFY changed FINAL)
+    Q_PROPERTY(
+        QColor fieldUnderlineFocusedColor READ fieldUnderlineFocusedColor NOTIFY changed FINAL)
     Q_PROPERTY(QColor shimmerBase READ shimmerBase NOTIFY changed FINAL)
     Q_PROPERTY(QColor shimmerHighlight READ shimmerHighlight NOTIFY changed FINAL)
     Q_PROPERTY(QString designedAsset READ designedAsset NOTIFY changed FINAL)

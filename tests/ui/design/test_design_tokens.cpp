@@ -19,14 +19,22 @@
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
 
 namespace {
-// The whole shell with the home screen, over the branding services only (not paired, no
-// context: the working layout with empty panels).
+// A window of live components as the shell builds them: scaled by the root window, with the
+// dialog layer over them (alerts open there).
 struct Shell {
     std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
     QQuickWindow* window = nullptr;
 
     Shell() {
-        engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
+        const QByteArray qml =
+            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
+            "Window { id: root; width: 1024; height: 768; visible: true\n"
+            "  Component.onCompleted: GS.Scale.attach(root)\n"
+            "  Rectangle { objectName: \"panel\"; width: 540 * GS.Scale.fw; height: parent.height;"
+            "    color: GS.Design.colors.basic_1 }\n"
+            "  GS.DialogLayer {}\n"
+            "}\n";
+        engine->loadData(qml, QUrl(QStringLiteral("qrc:/design_tokens/Shell.qml")));
         if (!engine->rootObjects().isEmpty())
             window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
     }
@@ -40,10 +48,6 @@ struct Shell {
     QColor color(const char* name) const { return item(name)->property("color").value<QColor>(); }
     // What the guest sees at a point of the window.
     QRgb pixel(QPointF at) const { return window->grabWindow().pixel(at.toPoint()); }
-    QPointF centreOf(const char* name) const {
-        QQuickItem* i = item(name);
-        return i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
-    }
 };
 
 void choose(const QString& preset, const QString& theme) {
@@ -66,59 +70,6 @@ class TestDesignTokens : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void homePanelsTakeThePresetColours_data() {
-        QTest::addColumn<QString>("preset");
-        QTest::addColumn<QString>("theme");  // empty: the preset's own theme
-        QTest::addColumn<QRgb>("scaffold");
-        QTest::addColumn<QRgb>("status");
-        QTest::addColumn<QRgb>("left");
-        QTest::addColumn<QRgb>("orderText");
-        // Scaffold plain_1 / basic_3 / general; status plain_1 / plain_1 / general; left
-        // panel basic_1; order lines basic_3 / basic_1 / basic_3.
-        QTest::newRow("basic light") << "basic" << "" << 0xFFFEFEFEu << 0xFFFEFEFEu
-                                     << 0xFFF8F8F8u << 0xFF101010u;
-        QTest::newRow("basic dark") << "basic" << "dark" << 0xFF000000u << 0xFF000000u
-                                    << 0xFF202020u << 0xFFF8F8F8u;
-        QTest::newRow("classic dark") << "classic" << "" << 0xFF080808u << 0xFF000000u
-                                      << 0xFFF8F8F8u << 0xFFF8F8F8u;
-        QTest::newRow("classic light") << "classic" << "light" << 0xFFF8F8F8u << 0xFFFFFFFFu
-                                       << 0xFF080808u << 0xFF080808u;
-        QTest::newRow("modern light") << "modern" << "" << 0xFFFF6060u << 0xFFFF6060u
-                                      << 0xFFF0F0F0u << 0xFF202020u;
-        QTest::newRow("modern dark") << "modern" << "dark" << 0xFF490606u << 0xFF490606u
-                                     << 0xFF202020u << 0xFFF0F0F0u;
-    }
-    void homePanelsTakeThePresetColours() {
-        QFETCH(QString, preset);
-        QFETCH(QString, theme);
-        QFETCH(QRgb, scaffold);
-        QFETCH(QRgb, status);
-        QFETCH(QRgb, left);
-        QFETCH(QRgb, orderText);
-        QmlWarnings warnings;
-        BrandingServices s;
-        s.install("{}");
-        choose(preset, theme);
-        Shell shell;
-        QVERIFY(shell.window && QTest::qWaitForWindowExposed(shell.window));
-        QTRY_VERIFY(shell.item("homeWorkingLayout"));
-
-        QCOMPARE(shell.color("HomeScreen_ScaffoldKey").rgba(), scaffold);
-        QCOMPARE(shell.item("HomeScreen_ScaffoldKey")->property("statusColor").value<QColor>().rgba(),
-                 status);
-        QCOMPARE(shell.color("homeLeftPanel").rgba(), left);
-        QCOMPARE(shell.color("WidgetOrder").rgba(), scaffold);
-        QCOMPARE(shell.item("WidgetOrder")->property("textColor").value<QColor>().rgba(),
-                 orderText);
-        // As drawn: the empty part of each panel.
-        QQuickItem* leftPanel = shell.item("homeLeftPanel");
-        QCOMPARE(shell.pixel(leftPanel->mapToScene(QPointF(5, leftPanel->height() - 5))), left);
-        QCOMPARE(shell.pixel(shell.centreOf("WidgetOrder")), scaffold);
-        saveScreenshot(shell.window, QStringLiteral("home_") + QString(QTest::currentDataTag())
-                                                                   .replace(u' ', u'_'));
-        GS_VERIFY_NO_QML_WARNINGS(warnings);
-    }
-
     void presetThemeAndSizeFollowUnderLiveComponents() {
         QmlWarnings warnings;
         BrandingServices s;
@@ -126,7 +77,6 @@ private Q_SLOTS:
         choose(QStringLiteral("basic"), {});
         Shell shell;
         QVERIFY(shell.window && QTest::qWaitForWindowExposed(shell.window));
-        QTRY_VERIFY(shell.item("homeWorkingLayout"));
         AlertParams params;
         params.title = QStringLiteral("Оплата");
         params.message = QStringLiteral("Приложите карту");
@@ -136,11 +86,11 @@ private Q_SLOTS:
         QQuickItem* title = shell.item("WidgetAlert_title");
         QQuickItem* message = shell.item("WidgetAlert_message");
         QQuickItem* button = shell.item("WidgetAlert_button");
-        QQuickItem* left = shell.item("homeLeftPanel");
+        QQuickItem* left = shell.item("panel");
         const auto font = [](QQuickItem* i) { return i->property("font").value<QFont>(); };
 
         // Basic, light, 1024 x 768.
-        QCOMPARE(shell.color("homeLeftPanel").rgba(), 0xFFF8F8F8u);
+        QCOMPARE(shell.color("panel").rgba(), 0xFFF8F8F8u);
         QCOMPARE(shell.color("WidgetGeneralDialog_panel").rgba(), 0xFFFEFEFEu);
         QCOMPARE(title->property("color").value<QColor>().rgba(), 0xFF101010u);
         QCOMPARE(font(title).pixelSize(), 40);
@@ -150,26 +100,26 @@ private Q_SLOTS:
 
         // The preset: classic comes in its dark theme.
         sl<ServiceOrvaneDesign>()->setDesignConfigType(QStringLiteral("classic"));
-        QCOMPARE(shell.color("homeLeftPanel").rgba(), 0xFFF8F8F8u);
-        QCOMPARE(shell.color("HomeScreen_ScaffoldKey").rgba(), 0xFF080808u);
+        QCOMPARE(shell.color("panel").rgba(), 0xFFF8F8F8u);
         QCOMPARE(shell.color("WidgetGeneralDialog_panel").rgba(), 0xFF080808u);
         QCOMPARE(title->property("color").value<QColor>().rgba(), 0xFFD8D8D8u);
         QCOMPARE(font(title).family(), QStringLiteral("Helsa Display"));
         QCOMPARE(font(title).pixelSize(), 50);
         QCOMPARE(title->property("lineHeight").toDouble(), 50.0);
         QCOMPARE(message->property("color").value<QColor>().rgba(), 0xFFD8D8D8u);
-        QCOMPARE(font(findNamed(button, QStringLiteral("WidgetAppButton_caption"))).pixelSize(), 14);
+        QCOMPARE(font(findNamed(button, QStringLiteral("WidgetAppButton_caption"))).pixelSize(),
+                 14);
 
         // The theme: classic light.
         sl<ServiceOrvaneDesign>()->setDesignConfigColor(QStringLiteral("light"));
-        QCOMPARE(shell.color("homeLeftPanel").rgba(), 0xFF080808u);
-        QCOMPARE(shell.color("HomeScreen_ScaffoldKey").rgba(), 0xFFF8F8F8u);
+        QCOMPARE(shell.color("panel").rgba(), 0xFF080808u);
         QCOMPARE(shell.color("WidgetGeneralDialog_panel").rgba(), 0xFFF8F8F8u);
+        QCOMPARE(title->property("color").value<QColor>().rgba(), 0xFF303030u);
 
         // The window: 1920 x 1080 scales lengths by 1.875 / 1.40625 and fonts by 1.40625.
         shell.window->resize(1920, 1080);
         QTRY_COMPARE(Scale::instance()->factorF(), 1.40625);
-        QCOMPARE(left->width(), 1920.0 * 540 / 1024);
+        QCOMPARE(left->width(), 540 * 1.875);
         QCOMPARE(font(title).pixelSize(), 70);  // 50 x 1.40625, rounded
         QCOMPARE(title->property("lineHeight").toDouble(), 50 * 1.40625);
         QCOMPARE(button->height(), 50 * 1.40625);
@@ -184,8 +134,9 @@ private Q_SLOTS:
         sl<ServiceOrvaneDesign>()->setDesignConfigColor(std::nullopt);
         shell.window->resize(768, 768);
         QTRY_COMPARE(Scale::instance()->factorW(), 1.0);
-        QCOMPARE(left->width(), 384.0);
-        QCOMPARE(shell.color("HomeScreen_ScaffoldKey").rgba(), 0xFFFF6060u);
+        QCOMPARE(left->width(), 540.0);
+        QCOMPARE(shell.color("panel").rgba(), 0xFFF0F0F0u);
+        QCOMPARE(shell.color("WidgetGeneralDialog_panel").rgba(), 0xFF202020u);
         QCOMPARE(font(title).pixelSize(), 42);
         QCOMPARE(title->property("lineHeight").toDouble(), 40.0);
 
@@ -226,22 +177,27 @@ private Q_SLOTS:
         BrandingServices s;
         s.install("{}");
         choose(preset, {});
-        Shell shell;
-        QVERIFY(shell.window && QTest::qWaitForWindowExposed(shell.window));
-        AlertParams params;
-        params.title = QStringLiteral("Первая строка\nвторая строка\nтретья");
-        auto shown = Dialogs::instance()->showAlert(params);
-        QTRY_VERIFY(shell.item("WidgetAlert_title"));
-        QQuickItem* title = shell.item("WidgetAlert_title");
-        QCOMPARE(title->property("font").value<QFont>().pixelSize(), size);
-        QCOMPARE(title->property("lineCount").toInt(), 3);
-        // Three lines of exactly size x height, not of the font's own spacing.
-        QCOMPARE(title->height(), 3 * line);
-        QVERIFY(qAbs(QFontMetricsF(title->property("font").value<QFont>()).lineSpacing() - line) >
-                0.5);
-        saveScreenshot(shell.window, QStringLiteral("alert_title_lines_") + preset);
-        Dialogs::instance()->close();
-        QVERIFY(!awaitTask(std::move(shown)).isValid());
+        QQmlEngine engine;
+        // The alert title's style, drawn with one line and with three.
+        std::unique_ptr<QQuickItem> probe(
+            create(engine,
+                   "Column {\n"
+                   "  GS.StyledText { objectName: \"one\"; text: \"Оплата\"; textStyle: "
+                   "GS.Widgets.alertTitleStyle }\n"
+                   "  GS.StyledText { objectName: \"three\"; text: \"Оплата\\nкартой\\nзавершена\";"
+                   "    textStyle: GS.Widgets.alertTitleStyle }\n"
+                   "}\n",
+                   nullptr));
+        QVERIFY(probe);
+        auto* one = findNamed(probe.get(), QStringLiteral("one"));
+        auto* three = findNamed(probe.get(), QStringLiteral("three"));
+        const QFont font = three->property("font").value<QFont>();
+        QCOMPARE(font.pixelSize(), size);
+        QCOMPARE(three->property("lineCount").toInt(), 3);
+        QCOMPARE(three->property("lineHeightMode").toInt(), 1);  // Text.FixedHeight
+        // Each further line advances by exactly size x height, not by the font's own spacing.
+        QCOMPARE((three->height() - one->height()) / 2, line);
+        QVERIFY(qAbs(QFontMetricsF(font).lineSpacing() - line) > 0.5);
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 
@@ -252,13 +208,14 @@ private Q_SLOTS:
                                                "{\"font_family\": \"Pragmatica\", \"size\": 20}}}"))
                       .c_str());
         QQmlEngine engine;
-        std::unique_ptr<QQuickItem> probe(create(
-            engine,
-            "Column {\n"
-            "  GS.StyledText { objectName: \"styled\"; text: \"А\\nБ\"; textStyle: GS.Design.styles.medium }\n"
-            "  Text { objectName: \"plain\"; text: \"А\\nБ\"; font: GS.Design.styles.medium.font }\n"
-            "}\n",
-            nullptr));
+        std::unique_ptr<QQuickItem> probe(create(engine,
+                                                 "Column {\n"
+                                                 "  GS.StyledText { objectName: \"styled\"; text: "
+                                                 "\"А\\nБ\"; textStyle: GS.Design.styles.medium }\n"
+                                                 "  Text { objectName: \"plain\"; text: \"А\\nБ\"; "
+                                                 "font: GS.Design.styles.medium.font }\n"
+                                                 "}\n",
+                                                 nullptr));
         QVERIFY(probe);
         auto* styled = findNamed(probe.get(), QStringLiteral("styled"));
         auto* plain = findNamed(probe.get(), QStringLiteral("plain"));

@@ -121,6 +121,69 @@ private Q_SLOTS:
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
     }
 
+    void panelsTakeThePresetColours_data() {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("theme");  // empty: the preset's own theme
+        QTest::addColumn<QRgb>("scaffold");
+        QTest::addColumn<QRgb>("status");
+        QTest::addColumn<QRgb>("left");
+        QTest::addColumn<QRgb>("orderText");
+        // Scaffold plain_1 / basic_3 / general; status plain_1 / plain_1 / general; left
+        // panel basic_1; the interim order lines basic_3 / basic_1 / basic_3.
+        QTest::newRow("basic light")
+            << "basic"
+            << "" << 0xFFFEFEFEu << 0xFFFEFEFEu << 0xFFF8F8F8u << 0xFF101010u;
+        QTest::newRow("basic dark")
+            << "basic"
+            << "dark" << 0xFF000000u << 0xFF000000u << 0xFF202020u << 0xFFF8F8F8u;
+        QTest::newRow("classic dark")
+            << "classic"
+            << "" << 0xFF080808u << 0xFF000000u << 0xFFF8F8F8u << 0xFFF8F8F8u;
+        QTest::newRow("classic light")
+            << "classic"
+            << "light" << 0xFFF8F8F8u << 0xFFFFFFFFu << 0xFF080808u << 0xFF080808u;
+        QTest::newRow("modern light")
+            << "modern"
+            << "" << 0xFFFF6060u << 0xFFFF6060u << 0xFFF0F0F0u << 0xFF202020u;
+        QTest::newRow("modern dark")
+            << "modern"
+            << "dark" << 0xFF490606u << 0xFF490606u << 0xFF202020u << 0xFFF0F0F0u;
+    }
+    void panelsTakeThePresetColours() {
+        QFETCH(QString, preset);
+        QFETCH(QString, theme);
+        QFETCH(QRgb, scaffold);
+        QFETCH(QRgb, status);
+        QFETCH(QRgb, left);
+        QFETCH(QRgb, orderText);
+        Home home(true, preset);
+        if (!theme.isEmpty()) sl<ServiceOrvaneDesign>()->setDesignConfigColor(theme);
+        home.show();
+        QTRY_VERIFY_WITH_TIMEOUT((home.pump(50), sl<ServiceTerminals>()->subscribedAt()), 15000);
+        QVERIFY(home.shown("homeWorkingLayout"));
+        const auto color = [&](const char* name, const char* property = "color") {
+            return home.item(name)->property(property).value<QColor>().rgba();
+        };
+        QCOMPARE(color("HomeScreen_ScaffoldKey"), scaffold);
+        QCOMPARE(color("HomeScreen_ScaffoldKey", "statusColor"), status);
+        QCOMPARE(color("homeLeftPanel"), left);
+        QCOMPARE(color("WidgetOrder"), scaffold);
+        QCOMPARE(color("WidgetOrder", "textColor"), orderText);
+        // As drawn, once the progress overlay of the link sequence has faded: the empty part
+        // of each panel.
+        const auto pixel = [&](const char* name, QPointF at) {
+            return home.window->grabWindow().pixel(home.item(name)->mapToScene(at).toPoint());
+        };
+        QQuickItem* leftPanel = home.item("homeLeftPanel");
+        QTRY_COMPARE(pixel("homeLeftPanel", QPointF(5, leftPanel->height() - 5)), left);
+        QQuickItem* order = home.item("WidgetOrder");
+        QTRY_COMPARE(pixel("WidgetOrder", QPointF(order->width() / 2, order->height() / 2)),
+                     scaffold);
+        home.screenshot(QStringLiteral("home_") +
+                        QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
     void linksAfterTheFirstFrame() {
         Home home;
         home.show();

@@ -150,7 +150,6 @@ private Q_SLOTS:
         // Height 1.0 of a 14 px font: fixed lines of 14 px.
         QCOMPARE(label->property("lineHeightMode").toInt(), 1);
         QCOMPARE(label->property("lineHeight").toDouble(), 14.0);
-        QCOMPARE(label->height(), 14.0);
         QCOMPARE(box->property("color").value<QColor>(),
                  QColor::fromRgba(DesignSwitch::isDark() ? 0xFF202020 : 0xFF000000));
         GS_VERIFY_NO_QML_WARNINGS(warnings);

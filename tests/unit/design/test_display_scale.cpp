@@ -92,9 +92,8 @@ private Q_SLOTS:
         });
         scale.init(QSizeF(1024, 768), 1);
         scale.init(QSizeF(1024, 768), 1);
-        QCOMPARE(calls,
-                 (QStringList{QStringLiteral("third"), QStringLiteral("self"),
-                              QStringLiteral("third")}));
+        QCOMPARE(calls, (QStringList{QStringLiteral("third"), QStringLiteral("self"),
+                                     QStringLiteral("third")}));
     }
 
     void missingWindowChangesNothing() {
