@@ -84,7 +84,8 @@ QStringList ToolsNavigator::routeNames() const {
 
 void ToolsNavigator::pop(const QVariant& result) {
     if (!canPop()) return;
-    remove(m_routes.back(), result);
+    const RouteHandle top = m_routes.back();  // removing it empties the slot it sat in
+    remove(top, result);
 }
 
 bool ToolsNavigator::popRoute(const RouteHandle& route, const QVariant& result) {
@@ -101,7 +102,7 @@ void ToolsNavigator::clearBackStack() {
     while (canPop()) pop();
 }
 
-void ToolsNavigator::remove(const RouteHandle& route, const QVariant& result) {
+void ToolsNavigator::remove(RouteHandle route, const QVariant& result) {
     std::erase(m_routes, route);
     route->m_open = false;
     route->m_result = result;

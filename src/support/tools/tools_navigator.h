@@ -87,7 +87,7 @@ public:
     NavigatorHost* host() const { return m_host; }
 
 private:
-    void remove(const RouteHandle& route, const QVariant& result);
+    void remove(RouteHandle route, const QVariant& result);
 
     NavigatorHost* m_host = nullptr;
     std::vector<RouteHandle> m_routes;  // bottom to top

@@ -107,16 +107,11 @@ Item {
                     clip: true
                     asynchronous: true
                     onStatusChanged: {
-                        if (status === Image.Error)
-                            idle.imageFailed(page.address);
-                    }
-                }
-
-                // The error view is empty; building it reports the address once more.
-                Loader {
-                    active: picture.status === Image.Error
-                    sourceComponent: Item {
-                        Component.onCompleted: idle.errorViewShown(page.address)
+                        if (status !== Image.Error)
+                            return;
+                        idle.imageFailed(page.address);
+                        // The error view is empty; showing it reports the address once more.
+                        idle.errorViewShown(page.address);
                     }
                 }
             }

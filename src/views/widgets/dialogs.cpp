@@ -142,7 +142,8 @@ std::shared_ptr<Dialogs::Entry> Dialogs::openEntry(const QString& name, const QV
     QObject* frameObject = frameComponent->createWithInitialProperties(
         {{QStringLiteral("dialogId"), entry->id},
          {QStringLiteral("name"), name},
-         {QStringLiteral("isCancelable"), isCancelable}});
+         {QStringLiteral("isCancelable"), isCancelable}},
+        frameComponent->creationContext());
     auto* frame = qobject_cast<QQuickItem*>(frameObject);
     if (!frame) {
         delete frameObject;
@@ -155,7 +156,8 @@ std::shared_ptr<Dialogs::Entry> Dialogs::openEntry(const QString& name, const QV
     connect(frame, SIGNAL(finished()), frame, SLOT(deleteLater()));
     entry->frame = frame;
 
-    QObject* object = component->createWithInitialProperties(props);
+    // In the context the component was declared in: a bound component refuses any other.
+    QObject* object = component->createWithInitialProperties(props, component->creationContext());
     auto* item = qobject_cast<QQuickItem*>(object);
     if (!item) {
         delete object;

@@ -410,11 +410,7 @@ private Q_SLOTS:
         for (const QString& asset : PackagedAssets::list())
             writeTestFile(root.filePath(asset), PackagedAssets::load(asset));
         writeTestFile(root.filePath(QStringLiteral("assets/translate.txt")),
-                      "errorUnknown	Крах
-Ключ	en
-alertRepeat	Retry
-alertError
-");
+                      "errorUnknown\tКрах\nКлюч\ten\nalertRepeat\tRetry\nalertError\n");
         PackagedAssets::setRoot(root.path());
         Home home;
         awaitTask(App::initBranding());
