@@ -41,8 +41,11 @@ Item {
     Component {
         id: workingLayout
 
-        Item {
+        // Watches every press of the layout, so the double tap works over children that take
+        // presses (payment overlay, lists, carousels, buttons) without taking theirs.
+        GS.DoubleTapArea {
             objectName: "homeWorkingLayout"
+            onDoubleTapped: homeState.onDoubleTap()
 
             GS.WidgetAppScaffold {
                 id: scaffold
@@ -101,21 +104,6 @@ Item {
                     sourceComponent: GS.DialogPayment {
                         color: homeState.paymentVeilColor
                     }
-                }
-            }
-
-            // Over everything of the working layout: only a passive grab, so the children
-            // beneath (payment overlay, lists, carousels, buttons) still get their presses.
-            Item {
-                objectName: "homeDoubleTapArea"
-                anchors.fill: parent
-                z: 1
-
-                TapHandler {
-                    objectName: "homeDoubleTap"
-                    gesturePolicy: TapHandler.DragThreshold
-                    grabPermissions: PointerHandler.ApprovesTakeOverByAnything
-                    onDoubleTapped: homeState.onDoubleTap()
                 }
             }
 

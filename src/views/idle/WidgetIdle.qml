@@ -14,7 +14,7 @@ Item {
     // The shared carousel engine turns the pager; the pager tells it where it stands.
     // qmllint disable
     // Debian's Qt 6.4 ships QtQml's type descriptions apart (qml6-module-qtqml), so
-    // qmllint does not know Binding and Connections; the engine has them built in.
+    // The linter does not know Binding and Connections; the engine has them built in.
     Binding {
         target: idle.carousel
         property: "position"

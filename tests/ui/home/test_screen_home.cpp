@@ -386,10 +386,10 @@ private Q_SLOTS:
 
     // The payment overlay takes every press, and the double tap still reaches the screen.
     void doubleTapReachesThroughThePaymentOverlay() {
-        Home home(false);
+        Home home;
         home.show();
-        QTRY_VERIFY(home.shown("DialogConnect"));
-        sl<ToolsNavigator>()->clearBackStack();
+        QTRY_VERIFY_WITH_TIMEOUT((home.pump(50), sl<ServiceTerminals>()->subscribedAt()), 15000);
+        QTRY_VERIFY(!home.item("ProgressDialog"));
         home.setContext("{'orderOpened': true, 'currentIikoScreen': 'OrderPayScreen'}");
         QTRY_VERIFY(home.shown("DialogPayment"));
         QVERIFY(!home.shown("orderServiceButtons"));
@@ -439,20 +439,26 @@ private Q_SLOTS:
     // dots in the preset's colour.
     void progressOverlayShowsTurningDotsInEveryPreset_data() {
         QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("theme");
         QTest::addColumn<QColor>("dot");
         QTest::addColumn<double>("radius");
-        QTest::newRow("basic") << "basic" << QColor(0xFF, 0x1E, 0x1E) << 6.0;
-        QTest::newRow("classic") << "classic" << QColor(0xD1, 0xB1, 0x55) << 6.0;
-        QTest::newRow("modern") << "modern" << QColor(0xFF, 0xDC, 0x60) << 0.0;
+        QTest::newRow("basic") << "basic" << "light" << QColor(0xFF, 0x1E, 0x1E) << 6.0;
+        // The roles follow the theme: classic's "general" and modern's "secondary" change.
+        QTest::newRow("classic dark") << "classic" << "dark" << QColor(0xD1, 0xB1, 0x55) << 6.0;
+        QTest::newRow("classic light") << "classic" << "light" << QColor(0x97, 0x7C, 0x2C) << 6.0;
+        QTest::newRow("modern light") << "modern" << "light" << QColor(0xFF, 0xDC, 0x60) << 0.0;
+        QTest::newRow("modern dark") << "modern" << "dark" << QColor(0xCB, 0x55, 0x2A) << 0.0;
     }
     void progressOverlayShowsTurningDotsInEveryPreset() {
         QFETCH(QString, preset);
+        QFETCH(QString, theme);
         QFETCH(QColor, dot);
         QFETCH(double, radius);
         Home home(false);
         awaitTask(sl<ServiceOrvaneBuildConfig>()->init());
         QVERIFY(!sl<ServiceOrvaneDesign>()->designConfig().text("preloader_file"));
         sl<ServiceOrvaneDesign>()->setDesignConfigType(preset);
+        sl<ServiceOrvaneDesign>()->setDesignConfigColor(theme);
         home.show();
         QTRY_VERIFY(home.shown("DialogConnect"));
         auto progress = sl<ToolsProgressIndicator>();
@@ -476,7 +482,7 @@ private Q_SLOTS:
         const double before = dots->rotation();
         QTRY_VERIFY(qAbs(dots->rotation() - before) > 10);
         QTRY_COMPARE(home.item("progressOverlay")->opacity(), 1.0);
-        home.screenshot(QStringLiteral("progress-dots-") + preset);
+        home.screenshot(QStringLiteral("progress-dots-") + preset + u'-' + theme);
         awaitTask(progress->hide(key), &home.services.scheduler(), 5000, 10);
         QTRY_VERIFY(!home.item("ProgressDialog"));
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
