@@ -1,7 +1,9 @@
 #include "app/services/base_cache_manager.h"
 
 #include <QAbstractNetworkCache>
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QDir>
 #include <QImageReader>
@@ -9,12 +11,10 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
-#include <QQuickImageProvider>
-#include <QBuffer>
 #include <deque>
 
 #include "support/errors/app_error.h"

@@ -18,7 +18,8 @@ ToolsNavigator::~ToolsNavigator() = default;
 void ToolsNavigator::setHost(NavigatorHost* host) {
     m_host = host;
     // A new window starts with its own stack: pages of the old one are gone with it.
-    std::erase_if(m_routes, [](const RouteHandle& r) { return r->kind() == NavigatorRoute::Kind::page; });
+    std::erase_if(m_routes,
+                  [](const RouteHandle& r) { return r->kind() == NavigatorRoute::Kind::page; });
 }
 
 RouteHandle ToolsNavigator::open(const QString& screen, bool slide) {
@@ -121,7 +122,8 @@ void ToolsNavigator::remove(RouteHandle route, const QVariant& result) {
                 try {
                     listener(route->m_result);
                 } catch (const std::exception& e) {
-                    logE(QStringLiteral("route result listener failed [") + route->name() + u']', e);
+                    logE(QStringLiteral("route result listener failed [") + route->name() + u']',
+                         e);
                 }
             }
             route->m_done.complete();

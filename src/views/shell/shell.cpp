@@ -165,7 +165,8 @@ QJSValue Shell::pushCupertino(const QString& screen) {
 
 void Shell::pop(const QVariant& result) {
     QVariant value = result;
-    if (value.metaType() == QMetaType::fromType<QJSValue>()) value = value.value<QJSValue>().toVariant();
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        value = value.value<QJSValue>().toVariant();
     navigator()->pop(value);
 }
 

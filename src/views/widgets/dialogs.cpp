@@ -237,8 +237,8 @@ QCoro::Task<QVariant> Dialogs::showAlert(AlertParams params, bool isCancelable) 
 
 void Dialogs::close(const QVariant& result) {
     auto& r = ServiceRegistry::instance();
-    const auto top = r.isRegistered<ToolsNavigator>() ? entryOf(r.get<ToolsNavigator>()->top())
-                                                      : nullptr;
+    const auto top =
+        r.isRegistered<ToolsNavigator>() ? entryOf(r.get<ToolsNavigator>()->top()) : nullptr;
     if (!top) {
         logD(QStringLiteral("нет открытых диалогов"));
         return;
@@ -261,8 +261,8 @@ void Dialogs::closeOwn(QQuickItem* content, const QVariant& result) {
 
 bool Dialogs::backAction() {
     auto& r = ServiceRegistry::instance();
-    const auto top = r.isRegistered<ToolsNavigator>() ? entryOf(r.get<ToolsNavigator>()->top())
-                                                      : nullptr;
+    const auto top =
+        r.isRegistered<ToolsNavigator>() ? entryOf(r.get<ToolsNavigator>()->top()) : nullptr;
     if (!top) return false;
     if (top->isCancelable) closeEntry(top, {});
     return true;

@@ -21,9 +21,8 @@ namespace {
 const QByteArray goodKey = "Api-Key 12345678.abcdefghabcdefghabcdefghabcdefgh";
 
 // Credentials a branding package may carry, at several depths and spellings.
-const QStringList secrets = {QStringLiteral("ch-pass-5521"),
-                             QStringLiteral("intercom-key-7781"), QStringLiteral("tok-9911"),
-                             QStringLiteral("4242-pin")};
+const QStringList secrets = {QStringLiteral("ch-pass-5521"), QStringLiteral("intercom-key-7781"),
+                             QStringLiteral("tok-9911"), QStringLiteral("4242-pin")};
 
 QByteArray configWithSecrets(const char* title) {
     ordered_json design = {{"preset", "basic"},
@@ -311,7 +310,8 @@ private Q_SLOTS:
         QCOMPARE(toString(AppTranslates::orderTitle), QStringLiteral("Заказ"));
         bool logged = false;
         for (const auto& line : s.logLines())
-            logged = logged || (line.contains(file) && line.contains(reason) && line.contains("[E]"));
+            logged =
+                logged || (line.contains(file) && line.contains(reason) && line.contains("[E]"));
         QVERIFY(logged);
     }
 

@@ -5,11 +5,13 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
 
+#include <QTemporaryDir>
 #include "app/app.h"
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
+#include "app/services/service_payloads.h"
 #include "app/services/service_terminals.h"
 #include "qml_test_support.h"
 #include "stub_app.h"
@@ -18,8 +20,6 @@
 #include "support/tools/tools_progress_indicator.h"
 #include "support/tools/tools_storage.h"
 #include "support/utils/packaged_assets.h"
-#include "app/services/service_payloads.h"
-#include <QTemporaryDir>
 
 #include "branding_fixture.h"
 #include "test_support.h"
@@ -394,8 +394,8 @@ private Q_SLOTS:
         QTRY_VERIFY(home.shown("DialogPayment"));
         QVERIFY(!home.shown("orderServiceButtons"));
         QQuickItem* overlay = home.item("DialogPayment");
-        const QPoint inside = overlay->mapToScene(QPointF(overlay->width() * 0.25, overlay->height() / 2))
-                                  .toPoint();
+        const QPoint inside =
+            overlay->mapToScene(QPointF(overlay->width() * 0.25, overlay->height() / 2)).toPoint();
         QTest::mouseDClick(home.window, Qt::LeftButton, {}, inside);
         QTRY_VERIFY(home.shown("orderServiceButtons"));
         home.screenshot(QStringLiteral("home-service-buttons-over-payment"));
@@ -425,10 +425,11 @@ private Q_SLOTS:
                  QStringLiteral("ЧТО-ТО ПОШЛО НЕ ТАК"));
         QCOMPARE(home.item("WidgetAlert_error")->property("text").toString(),
                  QStringLiteral("Ошибка"));
-        QCOMPARE(findNamed(home.item("WidgetAlert_button"), QStringLiteral("WidgetAppButton_caption"))
-                     ->property("text")
-                     .toString(),
-                 QStringLiteral("ПОВТОРИТЬ"));
+        QCOMPARE(
+            findNamed(home.item("WidgetAlert_button"), QStringLiteral("WidgetAppButton_caption"))
+                ->property("text")
+                .toString(),
+            QStringLiteral("ПОВТОРИТЬ"));
         QVERIFY(home.services.logContains(QStringLiteral("Неверный формат [errorUnknown\tКрах]")));
         QVERIFY(home.services.logContains(QStringLiteral("Неверный формат [alertError]")));
         QVERIFY(home.services.logContains(QStringLiteral("no \"ru\" column")));
@@ -442,12 +443,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("theme");
         QTest::addColumn<QColor>("dot");
         QTest::addColumn<double>("radius");
-        QTest::newRow("basic") << "basic" << "light" << QColor(0xFF, 0x1E, 0x1E) << 6.0;
+        QTest::newRow("basic") << "basic"
+                               << "light" << QColor(0xFF, 0x1E, 0x1E) << 6.0;
         // The roles follow the theme: classic's "general" and modern's "secondary" change.
-        QTest::newRow("classic dark") << "classic" << "dark" << QColor(0xD1, 0xB1, 0x55) << 6.0;
-        QTest::newRow("classic light") << "classic" << "light" << QColor(0x97, 0x7C, 0x2C) << 6.0;
-        QTest::newRow("modern light") << "modern" << "light" << QColor(0xFF, 0xDC, 0x60) << 0.0;
-        QTest::newRow("modern dark") << "modern" << "dark" << QColor(0xCB, 0x55, 0x2A) << 0.0;
+        QTest::newRow("classic dark") << "classic"
+                                      << "dark" << QColor(0xD1, 0xB1, 0x55) << 6.0;
+        QTest::newRow("classic light") << "classic"
+                                       << "light" << QColor(0x97, 0x7C, 0x2C) << 6.0;
+        QTest::newRow("modern light") << "modern"
+                                      << "light" << QColor(0xFF, 0xDC, 0x60) << 0.0;
+        QTest::newRow("modern dark") << "modern"
+                                     << "dark" << QColor(0xCB, 0x55, 0x2A) << 0.0;
     }
     void progressOverlayShowsTurningDotsInEveryPreset() {
         QFETCH(QString, preset);

@@ -211,7 +211,8 @@ private Q_SLOTS:
         turnOnce(s, state, 1.0);
         auto* pager = screen.named(QStringLiteral("WidgetIdle_pager"));
         QTRY_COMPARE(pageImage(pager, 1)->property("status").toInt(), imageReady);
-        QCOMPARE(pageImage(pager, 1)->property("source").toUrl(), BaseCacheManager::imageSource(good));
+        QCOMPARE(pageImage(pager, 1)->property("source").toUrl(),
+                 BaseCacheManager::imageSource(good));
         QCOMPARE(s.failed(), (QStringList{garbage, missing}));
         // Qt's own Image complaints name the broken addresses; nothing else may warn.
         for (const QString& w : warnings.take())
