@@ -149,6 +149,8 @@ ApplicationWindow {
         anchors.fill: parent
         active: opacity > 0
         opacity: GS.Shell.progressVisible ? 1 : 0
+        // While it fades out it no longer takes the taps meant for what is under it.
+        enabled: GS.Shell.progressVisible
         Behavior on opacity { NumberAnimation { duration: 500 } }
         sourceComponent: GS.ProgressDialog {}
     }
