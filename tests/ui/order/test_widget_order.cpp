@@ -285,20 +285,59 @@ private Q_SLOTS:
         items += QStringLiteral("{'primary': {'name': 'Новое блюдо', 'quantity': 1, 'price': 100,"
                                 " 'cost': 100}}");
         p.setContext(order.arg(items));
-        QTRY_VERIFY(atEnd());
-        // The newest line lies wholly inside the visible part of the list.
-        QList<QQuickItem*> newest;
-        for (QQuickItem* name : p.all("WidgetOrderItem_name")) {
-            if (name->property("text").toString() == upperIfCaps("Новое блюдо")) newest << name;
+        // The newest line lies wholly inside the visible part of the list once the frame with
+        // it is drawn and the list has slid to its end.
+        const auto newestShown = [&] {
+            QList<QQuickItem*> newest;
+            for (QQuickItem* name : p.all("WidgetOrderItem_name")) {
+                if (name->property("text").toString() == upperIfCaps("Новое блюдо"))
+                    newest << name;
+            }
+            if (newest.size() != 1) return false;
+            const QRectF shown =
+                list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            return shown.contains(newest.first()->mapRectToScene(newest.first()->boundingRect()));
+        };
+        QTRY_VERIFY(newestShown() && atEnd());
+        QCOMPARE(p.all("WidgetOrderItem").size(), 21);
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+
+    void richOrderInEveryPresetAndTheme_data() {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("client");
+        for (const char* preset : {"basic", "classic", "modern"}) {
+            for (const char* theme : {"light", "dark"}) {
+                for (bool client : {true, false}) {
+                    QTest::addRow("%s-%s-%s", preset, theme, client ? "client" : "anonymous")
+                        << preset << theme << client;
+                }
+            }
         }
-        QCOMPARE(newest.size(), 1);
-        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-        const QRectF line = newest.first()->mapRectToScene(newest.first()->boundingRect());
-        QVERIFY2(shown.contains(line), qPrintable(QStringLiteral("%1..%2 not in %3..%4")
-                                                      .arg(line.top())
-                                                      .arg(line.bottom())
-                                                      .arg(shown.top())
-                                                      .arg(shown.bottom())));
+    }
+    void richOrderInEveryPresetAndTheme() {
+        QFETCH(QString, preset);
+        QFETCH(QString, theme);
+        QFETCH(bool, client);
+        QmlWarnings warnings;
+        OrderPanel p(preset.toLatin1().constData(), theme.toLatin1().constData());
+        QString context = QString::fromUtf8(kRichOrder);
+        if (!client) context.remove(QStringLiteral(" 'client': {'name': 'Анна', 'surname': 'Петрова'},"));
+        p.setContext(context);
+        QVERIFY(p.show(484, 900));
+        QCOMPARE(p.all("WidgetOrderItem").size(), 4);
+        QTRY_VERIFY(p.controller()->isComplete());
+        QCOMPARE(p.controller()->reportedCount(), 8);
+        QCOMPARE(p.text("WidgetOrder_bonusesLabel"),
+                 Texts::instance()->upper(client ? "orderFutureBonuses" : "orderFutureBonusesAnonym"));
+        // 650 + 90 + 380 + 60 + 3000 + 45 = 4225; less 150.5 and 100 points, rounded down.
+        QCOMPARE(p.text("WidgetOrderSummary_cost"), QStringLiteral("4\u00A0225"));
+        QCOMPARE(p.text("WidgetOrderSummary_discount"), QStringLiteral("—150.50"));
+        QCOMPARE(p.text("WidgetOrderSummary_points"), QStringLiteral("100"));
+        QCOMPARE(p.text("WidgetOrderSummary_total"), QStringLiteral("3.974 ₽"));
+        QCOMPARE(p.text("WidgetOrder_bonusesValue"), QStringLiteral("+ 1 250"));
+        p.screenshot(QStringLiteral("order-rich-") + QString::fromLatin1(QTest::currentDataTag()));
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 
