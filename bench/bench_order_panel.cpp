@@ -30,12 +30,12 @@ ordered_json modifier(int i) {
 AppContext order(int lines, int revision) {
     ordered_json items = ordered_json::array();
     for (int i = 0; i < lines; ++i) {
-        ordered_json product = {{"name", "Блюдо номер " + std::to_string(i) + " [300 г]"},
-                                {"quantity", 1 + i % 3},
-                                {"price", 199 + i + revision},
-                                {"cost", 199 + i + revision},
-                                {"modifiers", i % 3 == 0 ? ordered_json::array({modifier(i)})
-                                                         : ordered_json::array()}};
+        ordered_json product = {
+            {"name", "Блюдо номер " + std::to_string(i) + " [300 г]"},
+            {"quantity", 1 + i % 3},
+            {"price", 199 + i + revision},
+            {"cost", 199 + i + revision},
+            {"modifiers", i % 3 == 0 ? ordered_json::array({modifier(i)}) : ordered_json::array()}};
         ordered_json line = {{"primary", product}};
         if (i % 7 == 0) {
             line["secondary"] = {{"name", "Вторая половина " + std::to_string(i)},
@@ -81,22 +81,24 @@ int main(int argc, char** argv) {
 
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-                      "Window { width: 484; height: 768; visible: true\n"
-                      " GS.WidgetOrder { anchors.fill: parent } }",
-                      QUrl(QStringLiteral("qrc:/bench/OrderPanel.qml")));
+    component.setData(
+        "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
+        "Window { width: 484; height: 768; visible: true\n"
+        " GS.WidgetOrder { anchors.fill: parent } }",
+        QUrl(QStringLiteral("qrc:/bench/OrderPanel.qml")));
     std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
     if (!window) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 1;
     }
     auto* panel = findNamed(window.get(), QStringLiteral("WidgetOrder"));
-    auto* controller = panel->property("priceWidthController")
-                           .value<WidgetOrderItemPriceWidthController*>();
+    auto* controller =
+        panel->property("priceWidthController").value<WidgetOrderItemPriceWidthController*>();
     auto* list = findNamed(window.get(), QStringLiteral("WidgetOrder_list"));
     int frames = 0;
-    QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] { ++frames; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        window.get(), &QQuickWindow::frameSwapped, window.get(), [&] { ++frames; },
+        Qt::DirectConnection);
     const auto waitFrames = [&](int count) {
         const int target = frames + count;
         QElapsedTimer guard;
@@ -143,10 +145,11 @@ int main(int argc, char** argv) {
     }
     const double seconds = t.nsecsElapsed() / 1e9;
     const QList<QQuickItem*> after = rows(window->contentItem());
-    std::printf("scrolling 300 lines over %.0f px: %d frames in %.2f s = %.1f frames/s; "
-                "rows before %lld, after %lld, same rows: %s\n",
-                end, frames - startFrames, seconds, (frames - startFrames) / seconds,
-                static_cast<long long>(before.size()), static_cast<long long>(after.size()),
-                before == after ? "yes" : "no");
+    std::printf(
+        "scrolling 300 lines over %.0f px: %d frames in %.2f s = %.1f frames/s; "
+        "rows before %lld, after %lld, same rows: %s\n",
+        end, frames - startFrames, seconds, (frames - startFrames) / seconds,
+        static_cast<long long>(before.size()), static_cast<long long>(after.size()),
+        before == after ? "yes" : "no");
     return 0;
 }

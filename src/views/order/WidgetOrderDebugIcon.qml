@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // The technician's debug glyph: a small bug, drawn in `color`.

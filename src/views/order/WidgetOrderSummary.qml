@@ -11,13 +11,6 @@ Column {
 
     readonly property real rightPadding_: 5 * GS.Scale.fw
 
-    component SummaryDivider: GS.WidgetAppDivider {
-        width: summary.width - summary.rightPadding_
-        color: summary.panel.summaryDividerColor
-    }
-    component Gap: Item {
-        width: 1
-    }
 
     Item {
         width: summary.width - summary.rightPadding_
@@ -48,9 +41,9 @@ Column {
         }
     }
 
-    Gap { height: 9 * GS.Scale.fh }
-    SummaryDivider { objectName: "WidgetOrderSummary_divider" }
-    Gap { height: 9 * GS.Scale.fh }
+    Item { width: 1; height: 9 * GS.Scale.fh }
+    GS.WidgetAppDivider { objectName: "WidgetOrderSummary_divider"; width: summary.width - summary.rightPadding_; color: summary.panel.summaryDividerColor }
+    Item { width: 1; height: 9 * GS.Scale.fh }
 
     Item {
         width: summary.width - summary.rightPadding_
@@ -85,9 +78,9 @@ Column {
         }
     }
 
-    Gap { height: 10 * GS.Scale.fh }
-    SummaryDivider {}
-    Gap { height: 10 * GS.Scale.fh }
+    Item { width: 1; height: 10 * GS.Scale.fh }
+    GS.WidgetAppDivider { width: summary.width - summary.rightPadding_; color: summary.panel.summaryDividerColor }
+    Item { width: 1; height: 10 * GS.Scale.fh }
 
     Item {
         width: summary.width - summary.rightPadding_
@@ -110,9 +103,9 @@ Column {
         }
     }
 
-    Gap { height: 9 * GS.Scale.fh }
-    SummaryDivider {}
-    Gap { height: 9 * GS.Scale.fh }
+    Item { width: 1; height: 9 * GS.Scale.fh }
+    GS.WidgetAppDivider { width: summary.width - summary.rightPadding_; color: summary.panel.summaryDividerColor }
+    Item { width: 1; height: 9 * GS.Scale.fh }
 
     Item {
         width: summary.width

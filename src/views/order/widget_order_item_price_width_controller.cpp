@@ -33,8 +33,9 @@ void WidgetOrderItemPriceWidthController::layout(QQuickItem* cell) {
         return;
     }
     // Not shown yet: measured after the first frame of the window it lands in.
-    connect(cell, &QQuickItem::windowChanged, this, [this](QQuickWindow* w) { watch(w); },
-            Qt::SingleShotConnection);
+    connect(
+        cell, &QQuickItem::windowChanged, this, [this](QQuickWindow* w) { watch(w); },
+        Qt::SingleShotConnection);
 }
 
 void WidgetOrderItemPriceWidthController::watch(QQuickWindow* window) {

@@ -1,4 +1,3 @@
-import QtQuick
 import GuestScreen as GS
 
 // A number that counts from its previous value to the new one: prefix, the number with

@@ -131,24 +131,18 @@ private Q_SLOTS:
         QTest::addColumn<QRgb>("left");
         // Scaffold plain_1 / basic_3 / general; status plain_1 / plain_1 / general; left
         // panel basic_1.
-        QTest::newRow("basic light")
-            << "basic"
-            << "" << 0xFFFEFEFEu << 0xFFFEFEFEu << 0xFFF8F8F8u;
-        QTest::newRow("basic dark")
-            << "basic"
-            << "dark" << 0xFF000000u << 0xFF000000u << 0xFF202020u;
-        QTest::newRow("classic dark")
-            << "classic"
-            << "" << 0xFF080808u << 0xFF000000u << 0xFFF8F8F8u;
-        QTest::newRow("classic light")
-            << "classic"
-            << "light" << 0xFFF8F8F8u << 0xFFFFFFFFu << 0xFF080808u;
-        QTest::newRow("modern light")
-            << "modern"
-            << "" << 0xFFFF6060u << 0xFFFF6060u << 0xFFF0F0F0u;
-        QTest::newRow("modern dark")
-            << "modern"
-            << "dark" << 0xFF490606u << 0xFF490606u << 0xFF202020u;
+        QTest::newRow("basic light") << "basic"
+                                     << "" << 0xFFFEFEFEu << 0xFFFEFEFEu << 0xFFF8F8F8u;
+        QTest::newRow("basic dark") << "basic"
+                                    << "dark" << 0xFF000000u << 0xFF000000u << 0xFF202020u;
+        QTest::newRow("classic dark") << "classic"
+                                      << "" << 0xFF080808u << 0xFF000000u << 0xFFF8F8F8u;
+        QTest::newRow("classic light") << "classic"
+                                       << "light" << 0xFFF8F8F8u << 0xFFFFFFFFu << 0xFF080808u;
+        QTest::newRow("modern light") << "modern"
+                                      << "" << 0xFFFF6060u << 0xFFFF6060u << 0xFFF0F0F0u;
+        QTest::newRow("modern dark") << "modern"
+                                     << "dark" << 0xFF490606u << 0xFF490606u << 0xFF202020u;
     }
     void panelsTakeThePresetColours() {
         QFETCH(QString, preset);

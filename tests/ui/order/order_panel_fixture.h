@@ -46,12 +46,12 @@ struct OrderPanel {
 
     bool show(int width = 484, int height = 768, const QByteArray& extra = {}) {
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-                          "Window { width: " +
-                              QByteArray::number(width) + "; height: " + QByteArray::number(height) +
-                              "; visible: true\n GS.WidgetOrder { anchors.fill: parent; " + extra +
-                              " } }",
-                          QUrl(QStringLiteral("qrc:/tests/OrderPanel.qml")));
+        component.setData(
+            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
+            "Window { width: " +
+                QByteArray::number(width) + "; height: " + QByteArray::number(height) +
+                "; visible: true\n GS.WidgetOrder { anchors.fill: parent; " + extra + " } }",
+            QUrl(QStringLiteral("qrc:/tests/OrderPanel.qml")));
         if (component.isError()) qWarning() << component.errors();
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
         panel = findNamed(window.get(), QStringLiteral("WidgetOrder"));

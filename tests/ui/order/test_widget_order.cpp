@@ -79,11 +79,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("shownName");
         QTest::addColumn<QString>("shownQuantity");
-        QTest::newRow("bracket at the end") << "Маргарита [35 см]" << "1" << "Маргарита" << "";
-        QTest::newRow("bracket between words") << "Пицца [большая] Маргарита" << "2"
-                                               << "ПиццаМаргарита" << "2";
-        QTest::newRow("half a portion") << "Чай" << "0.5" << "Чай" << "0.50";
-        QTest::newRow("several brackets") << "[акция] Суп [300 г]" << "1" << "Суп" << "";
+        QTest::newRow("bracket at the end") << "Маргарита [35 см]"
+                                            << "1"
+                                            << "Маргарита"
+                                            << "";
+        QTest::newRow("bracket between words") << "Пицца [большая] Маргарита"
+                                               << "2"
+                                               << "ПиццаМаргарита"
+                                               << "2";
+        QTest::newRow("half a portion") << "Чай"
+                                        << "0.5"
+                                        << "Чай"
+                                        << "0.50";
+        QTest::newRow("several brackets") << "[акция] Суп [300 г]"
+                                          << "1"
+                                          << "Суп"
+                                          << "";
     }
     void productRows() {
         QFETCH(QString, name);
@@ -148,8 +159,9 @@ private Q_SLOTS:
                  upperIfCaps(QStringLiteral("Без лука")));
         QCOMPARE(modifierPrice(first[2]), QStringLiteral("0"));
         // Colours: a positive modifier price in dark_1 (basic), a zero one in dark_1.
-        QCOMPARE(findNamed(first[0], "WidgetOrderPriceCell_value")->property("color").value<QColor>(),
-                 roleColor("dark_1"));
+        QCOMPARE(
+            findNamed(first[0], "WidgetOrderPriceCell_value")->property("color").value<QColor>(),
+            roleColor("dark_1"));
 
         // Second line: split; the name row has no price, both halves have one.
         QVERIFY(p.state()->lines()[1].toMap()[QStringLiteral("split")].toBool());
@@ -269,11 +281,13 @@ private Q_SLOTS:
         OrderPanel p;
         QString items;
         for (int i = 0; i < 20; ++i)
-            items += QStringLiteral("{'primary': {'name': 'Блюдо %1', 'quantity': 1, 'price': "
-                                    "100, 'cost': 100}},")
+            items += QStringLiteral(
+                         "{'primary': {'name': 'Блюдо %1', 'quantity': 1, 'price': "
+                         "100, 'cost': 100}},")
                          .arg(i);
-        const QString order = QStringLiteral("{'order': {'id': 'o', 'status': 'New', 'loyalty':"
-                                             " {}, 'discountAmount': 0, 'orderItems': [%1]}}");
+        const QString order = QStringLiteral(
+            "{'order': {'id': 'o', 'status': 'New', 'loyalty':"
+            " {}, 'discountAmount': 0, 'orderItems': [%1]}}");
         p.setContext(order.arg(items.chopped(1)));
         QVERIFY(p.show(484, 600));
         auto* list = p.item("WidgetOrder_list");
@@ -282,20 +296,19 @@ private Q_SLOTS:
             return end > 0 && qAbs(list->property("contentY").toDouble() - end) < 0.5;
         };
         QTRY_VERIFY(atEnd());
-        items += QStringLiteral("{'primary': {'name': 'Новое блюдо', 'quantity': 1, 'price': 100,"
-                                " 'cost': 100}}");
+        items += QStringLiteral(
+            "{'primary': {'name': 'Новое блюдо', 'quantity': 1, 'price': 100,"
+            " 'cost': 100}}");
         p.setContext(order.arg(items));
         // The newest line lies wholly inside the visible part of the list once the frame with
         // it is drawn and the list has slid to its end.
         const auto newestShown = [&] {
             QList<QQuickItem*> newest;
             for (QQuickItem* name : p.all("WidgetOrderItem_name")) {
-                if (name->property("text").toString() == upperIfCaps("Новое блюдо"))
-                    newest << name;
+                if (name->property("text").toString() == upperIfCaps("Новое блюдо")) newest << name;
             }
             if (newest.size() != 1) return false;
-            const QRectF shown =
-                list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
             return shown.contains(newest.first()->mapRectToScene(newest.first()->boundingRect()));
         };
         QTRY_VERIFY(newestShown() && atEnd());
@@ -323,14 +336,16 @@ private Q_SLOTS:
         QmlWarnings warnings;
         OrderPanel p(preset.toLatin1().constData(), theme.toLatin1().constData());
         QString context = QString::fromUtf8(kRichOrder);
-        if (!client) context.remove(QStringLiteral(" 'client': {'name': 'Анна', 'surname': 'Петрова'},"));
+        if (!client)
+            context.remove(QStringLiteral(" 'client': {'name': 'Анна', 'surname': 'Петрова'},"));
         p.setContext(context);
         QVERIFY(p.show(484, 900));
         QCOMPARE(p.all("WidgetOrderItem").size(), 4);
         QTRY_VERIFY(p.controller()->isComplete());
         QCOMPARE(p.controller()->reportedCount(), 8);
-        QCOMPARE(p.text("WidgetOrder_bonusesLabel"),
-                 Texts::instance()->upper(client ? "orderFutureBonuses" : "orderFutureBonusesAnonym"));
+        QCOMPARE(
+            p.text("WidgetOrder_bonusesLabel"),
+            Texts::instance()->upper(client ? "orderFutureBonuses" : "orderFutureBonusesAnonym"));
         // 650 + 90 + 380 + 60 + 3000 + 45 = 4225; less 150.5 and 100 points, rounded down.
         QCOMPARE(p.text("WidgetOrderSummary_cost"), QStringLiteral("4\u00A0225"));
         QCOMPARE(p.text("WidgetOrderSummary_discount"), QStringLiteral("—150.50"));

@@ -10,8 +10,9 @@ namespace {
 // An order whose loyalty numbers, discount and points are `positive` or all zero.
 QString orderWith(bool positive, const char* rule = "Down", const char* cost = "1000",
                   const char* discount = nullptr) {
-    const QString d = discount ? QString::fromLatin1(discount)
-                               : positive ? QStringLiteral("150.5") : QStringLiteral("0");
+    const QString d = discount   ? QString::fromLatin1(discount)
+                      : positive ? QStringLiteral("150.5")
+                                 : QStringLiteral("0");
     return QStringLiteral(
                "{'roundingRule': '%1', 'order': {'id': 'o', 'status': 'New',"
                " 'discountAmount': %2, 'client': {'name': 'Анна'},"
@@ -36,12 +37,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("discountText");
         QTest::addColumn<QString>("totalText");
         // Cost is the product plus its 0-cost modifier; 0 points spent.
-        QTest::newRow("no discount") << "Down" << "500" << "0" << "0" << "500 ₽";
-        QTest::newRow("discount with decimals") << "Down" << "500" << "150.5" << "—150.50"
+        QTest::newRow("no discount") << "Down"
+                                     << "500"
+                                     << "0"
+                                     << "0"
+                                     << "500 ₽";
+        QTest::newRow("discount with decimals") << "Down"
+                                                << "500"
+                                                << "150.5"
+                                                << "—150.50"
                                                 << "349 ₽";
-        QTest::newRow("999.6 down") << "Down" << "999.6" << "0" << "0" << "999 ₽";
-        QTest::newRow("999.6 up") << "Up" << "999.6" << "0" << "0" << "1.000 ₽";
-        QTest::newRow("1234.5 none") << "None" << "1234.5" << "0" << "0" << "1.234.50 ₽";
+        QTest::newRow("999.6 down") << "Down"
+                                    << "999.6"
+                                    << "0"
+                                    << "0"
+                                    << "999 ₽";
+        QTest::newRow("999.6 up") << "Up"
+                                  << "999.6"
+                                  << "0"
+                                  << "0"
+                                  << "1.000 ₽";
+        QTest::newRow("1234.5 none") << "None"
+                                     << "1234.5"
+                                     << "0"
+                                     << "0"
+                                     << "1.234.50 ₽";
     }
     void summaryAmounts() {
         QFETCH(QString, rule);
@@ -56,7 +76,8 @@ private Q_SLOTS:
         QCOMPARE(p.text("WidgetOrderSummary_discount"), discountText);
         QCOMPARE(p.text("WidgetOrderSummary_discountCurrency"), QStringLiteral(" ₽"));
         QCOMPARE(p.text("WidgetOrderSummary_total"), totalText);
-        QCOMPARE(p.text("WidgetOrderSummary_totalLabel"), Texts::instance()->upper("orderSummaryTotal"));
+        QCOMPARE(p.text("WidgetOrderSummary_totalLabel"),
+                 Texts::instance()->upper("orderSummaryTotal"));
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 
