@@ -6,6 +6,11 @@ Item {
     id: screenHome
     objectName: "ScreenHome"
 
+    // The technician's settings entry from the order panel.
+    function openSettings() {
+        console.log("Settings entry unavailable");
+    }
+
     GS.ScreenHomeState {
         id: homeState
         objectName: "screenHomeState"
@@ -90,10 +95,9 @@ Item {
                     GS.WidgetOrder {
                         width: parent.width - leftPanel.width
                         color: homeState.orderPanelColor
-                        textColor: homeState.orderTextColor
                         height: parent.height
-                        controlsVisible: homeState.orderControlsVisible
-                        lines: homeState.orderPreview
+                        showServiceControls: homeState.orderControlsVisible
+                        onSettingsTapped: screenHome.openSettings()
                     }
                 }
 

@@ -9,7 +9,6 @@
 #include "app/services/service_app_context.h"
 #include "app/services/service_display_scale.h"
 #include "app/services/service_terminals.h"
-#include "app/tools/tools_mapper_decimal.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/records/json_serializable_model.h"
@@ -146,13 +145,6 @@ QColor ScreenHomeState::leftPanelColor() {
                                    [](const DesignConfigModern& m) { return m.colorBasicF0F0F0; }));
 }
 
-QColor ScreenHomeState::orderTextColor() {
-    return QColor::fromRgba(
-        DesignSwitch::configSwitch([](const DesignConfigBasic& b) { return b.color101010; },
-                                   [](const DesignConfigClassic& c) { return c.colorBasicF8F8F8; },
-                                   [](const DesignConfigModern& m) { return m.colorBasic202020; }));
-}
-
 QColor ScreenHomeState::paymentVeilColor() {
     if (auto tone = DesignSwitch::design().designConfig().color("preloader_tone"))
         return QColor::fromRgba(*tone);
@@ -206,22 +198,6 @@ QString ScreenHomeState::onDebugTap() const {
 
 void ScreenHomeState::checkConfig() {
     runDetached(sl<LinkSequence>()->checkConfig());
-}
-
-QStringList ScreenHomeState::orderPreview() const {
-    const auto ctx = currentContext();
-    if (!ctx || !ctx->order) return {};
-    ToolsMapperDecimal money;
-    QStringList lines;
-    for (const OrderItem& item : ctx->order->orderItems) {
-        lines << QStringLiteral("%1 × %2   %3")
-                     .arg(item.primary.name, money.roundPrice_optionalDot(item.primary.quantity),
-                          money.twoAfterDot(item.primary.getTotalPrice()));
-        for (const ModifierItem& modifier : item.primary.modifiers)
-            lines << QStringLiteral("    + %1").arg(modifier.name);
-    }
-    lines << QStringLiteral("= %1").arg(money.twoAfterDot(ctx->order->getTotalPrice()));
-    return lines;
 }
 
 QString ScreenHomeState::clientName() const {

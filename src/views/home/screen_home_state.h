@@ -27,17 +27,14 @@ class ScreenHomeState : public QQuickItem {
     Q_PROPERTY(int rightFlex READ rightFlex NOTIFY rebuilt FINAL)
     Q_PROPERTY(bool orderControlsVisible READ orderControlsVisible NOTIFY
                    orderControlsVisibleChanged FINAL)
-    // A plain reading of the order for the interim order panel: one text per line, then the total.
-    Q_PROPERTY(QStringList orderPreview READ orderPreview NOTIFY rebuilt FINAL)
     Q_PROPERTY(QString clientName READ clientName NOTIFY rebuilt FINAL)
     // Working layout: scaffold (plain_1 / basic_3 / general), the colour the status bar sits
     // on (plain_1 / plain_1 / general), the left panel (basic_1).
     Q_PROPERTY(QColor scaffoldColor READ scaffoldColor NOTIFY rebuilt FINAL)
     Q_PROPERTY(QColor statusColor READ statusColor NOTIFY rebuilt FINAL)
     Q_PROPERTY(QColor leftPanelColor READ leftPanelColor NOTIFY rebuilt FINAL)
-    // The interim order panel: the scaffold's colour, lines in basic_3 / basic_1 / basic_3.
+    // The order panel's background: the scaffold's colour.
     Q_PROPERTY(QColor orderPanelColor READ scaffoldColor NOTIFY rebuilt FINAL)
-    Q_PROPERTY(QColor orderTextColor READ orderTextColor NOTIFY rebuilt FINAL)
     // The interim payment overlay's veil: "preloader_tone", else black at 40 %.
     Q_PROPERTY(QColor paymentVeilColor READ paymentVeilColor NOTIFY rebuilt FINAL)
 
@@ -55,12 +52,10 @@ public:
     int leftFlex() const;
     int rightFlex() const;
     bool orderControlsVisible() const { return m_orderControlsVisible; }
-    QStringList orderPreview() const;
     QString clientName() const;
     static QColor scaffoldColor();
     static QColor statusColor();
     static QColor leftPanelColor();
-    static QColor orderTextColor();
     static QColor paymentVeilColor();
 
     Q_INVOKABLE void onDoubleTap();

@@ -5,6 +5,8 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
 
+#include "views/design.h"
+
 #include <QTemporaryDir>
 #include "app/app.h"
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
@@ -113,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(!home.item("WidgetPromoBar"));
         QVERIFY(!home.item("DialogPayment"));
         QVERIFY(home.item("WidgetOrder"));
-        QCOMPARE(home.item("WidgetOrder")->property("lines").toStringList(), QStringList());
+        QVERIFY(!home.item("WidgetOrderItem"));
         home.pump(200);
         QCOMPARE(home.stub.logins(), 0);
         QVERIFY(home.services.logContains(QStringLiteral("ScreenParams isWideScreen[true]")));
@@ -127,27 +129,20 @@ private Q_SLOTS:
         QTest::addColumn<QRgb>("scaffold");
         QTest::addColumn<QRgb>("status");
         QTest::addColumn<QRgb>("left");
-        QTest::addColumn<QRgb>("orderText");
         // Scaffold plain_1 / basic_3 / general; status plain_1 / plain_1 / general; left
-        // panel basic_1; the interim order lines basic_3 / basic_1 / basic_3.
-        QTest::newRow("basic light")
-            << "basic"
-            << "" << 0xFFFEFEFEu << 0xFFFEFEFEu << 0xFFF8F8F8u << 0xFF101010u;
-        QTest::newRow("basic dark")
-            << "basic"
-            << "dark" << 0xFF000000u << 0xFF000000u << 0xFF202020u << 0xFFF8F8F8u;
-        QTest::newRow("classic dark")
-            << "classic"
-            << "" << 0xFF080808u << 0xFF000000u << 0xFFF8F8F8u << 0xFFF8F8F8u;
-        QTest::newRow("classic light")
-            << "classic"
-            << "light" << 0xFFF8F8F8u << 0xFFFFFFFFu << 0xFF080808u << 0xFF080808u;
-        QTest::newRow("modern light")
-            << "modern"
-            << "" << 0xFFFF6060u << 0xFFFF6060u << 0xFFF0F0F0u << 0xFF202020u;
-        QTest::newRow("modern dark")
-            << "modern"
-            << "dark" << 0xFF490606u << 0xFF490606u << 0xFF202020u << 0xFFF0F0F0u;
+        // panel basic_1.
+        QTest::newRow("basic light") << "basic"
+                                     << "" << 0xFFFEFEFEu << 0xFFFEFEFEu << 0xFFF8F8F8u;
+        QTest::newRow("basic dark") << "basic"
+                                    << "dark" << 0xFF000000u << 0xFF000000u << 0xFF202020u;
+        QTest::newRow("classic dark") << "classic"
+                                      << "" << 0xFF080808u << 0xFF000000u << 0xFFF8F8F8u;
+        QTest::newRow("classic light") << "classic"
+                                       << "light" << 0xFFF8F8F8u << 0xFFFFFFFFu << 0xFF080808u;
+        QTest::newRow("modern light") << "modern"
+                                      << "" << 0xFFFF6060u << 0xFFFF6060u << 0xFFF0F0F0u;
+        QTest::newRow("modern dark") << "modern"
+                                     << "dark" << 0xFF490606u << 0xFF490606u << 0xFF202020u;
     }
     void panelsTakeThePresetColours() {
         QFETCH(QString, preset);
@@ -155,7 +150,6 @@ private Q_SLOTS:
         QFETCH(QRgb, scaffold);
         QFETCH(QRgb, status);
         QFETCH(QRgb, left);
-        QFETCH(QRgb, orderText);
         Home home(true, preset);
         if (!theme.isEmpty()) sl<ServiceOrvaneDesign>()->setDesignConfigColor(theme);
         home.show();
@@ -168,7 +162,9 @@ private Q_SLOTS:
         QCOMPARE(color("HomeScreen_ScaffoldKey", "statusColor"), status);
         QCOMPARE(color("homeLeftPanel"), left);
         QCOMPARE(color("WidgetOrder"), scaffold);
-        QCOMPARE(color("WidgetOrder", "textColor"), orderText);
+        // The order title bar: general behind basic_3 in every preset.
+        QCOMPARE(color("WidgetOrder_title"), Design::instance()->roleColor("general").rgba());
+        QCOMPARE(color("WidgetOrder_titleText"), Design::instance()->roleColor("basic_3").rgba());
         // As drawn, once the progress overlay of the link sequence has faded: the empty part
         // of each panel.
         const auto pixel = [&](const char* name, QPointF at) {
@@ -177,7 +173,8 @@ private Q_SLOTS:
         QQuickItem* leftPanel = home.item("homeLeftPanel");
         QTRY_COMPARE(pixel("homeLeftPanel", QPointF(5, leftPanel->height() - 5)), left);
         QQuickItem* order = home.item("WidgetOrder");
-        QTRY_COMPARE(pixel("WidgetOrder", QPointF(order->width() / 2, order->height() / 2)),
+        // The panel's right margin, beside the lines.
+        QTRY_COMPARE(pixel("WidgetOrder", QPointF(order->width() - 3, order->height() / 2)),
                      scaffold);
         home.screenshot(QStringLiteral("home_") +
                         QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
@@ -249,9 +246,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!home.item("WidgetIdle"));
         QVERIFY(!home.item("DialogPayment"));
         QVERIFY(home.item("WidgetOrder"));
-        const QStringList lines = home.item("WidgetOrder")->property("lines").toStringList();
-        QCOMPARE(lines.size(), 4);
-        QVERIFY(lines.first().startsWith(QStringLiteral("Борщ")));
+        QTRY_VERIFY(home.item("WidgetOrderItem_name"));
+        QCOMPARE(home.item("WidgetOrderItem_name")->property("text").toString().toUpper(),
+                 QStringLiteral("БОРЩ"));
         home.screenshot(QStringLiteral("home-order-") + preset);
 
         home.setContext("{'orderOpened': true, 'currentIikoScreen': 'OrderPayScreen'}");

@@ -1,0 +1,371 @@
+#include "views/order/widget_order_state.h"
+
+#include <QRegularExpression>
+
+#include "app/libs/orvane_core/models/orvane_events.h"
+#include "app/libs/orvane_core/services/service_orvane_design.h"
+#include "app/libs/orvane_core/translate/translate.h"
+#include "app/services/service_app_context.h"
+#include "app/services/service_display_scale.h"
+#include "app/tools/tools_mapper.h"
+#include "app/tools/tools_mapper_decimal.h"
+#include "support/app/service_registry.h"
+#include "support/tools/tools_event_bus.h"
+#include "support/utils/run_detached.h"
+#include "views/design.h"
+#include "views/texts.h"
+
+namespace {
+std::shared_ptr<const AppContext> currentContext() {
+    auto& r = ServiceRegistry::instance();
+    return r.isRegistered<ServiceAppContext>() ? r.get<ServiceAppContext>()->context() : nullptr;
+}
+
+const QString& pick(const QString& basic, const QString& classic, const QString& modern) {
+    const Design* d = Design::instance();
+    return d->isBasic() ? basic : d->isClassic() ? classic : modern;
+}
+
+QColor role(const QString& basic, const QString& classic, const QString& modern) {
+    return Design::instance()->color(basic, classic, modern);
+}
+
+QColor role(const QString& all) {
+    return Design::instance()->roleColor(all);
+}
+
+// Modern dark / modern light.
+QColor role(const QString& basic, const QString& classic, const QString& modernDark,
+            const QString& modernLight) {
+    return role(basic, classic, Design::instance()->isDark() ? modernDark : modernLight);
+}
+
+TextStyleToken* styleToken(QString basic, QString classic, QString modern, QObject* parent) {
+    return TextStyleToken::following(
+        [basic, classic, modern] {
+            return DesignSwitch::scaledTextStyle(
+                Design::instance()->roleStyle(pick(basic, classic, modern)));
+        },
+        parent);
+}
+
+QString upper(const QString& text) {
+    return Texts::instance()->caps() ? text.toUpper() : text;
+}
+
+QString formatted(const Decimal& value) {
+    return ToolsMapperDecimal().roundPrice_optionalDot(value);
+}
+
+QVariantMap modifierMap(const ModifierItem& modifier, int& cells) {
+    const bool priced = modifier.quantity > Decimal(0);
+    const bool positive = modifier.cost > Decimal(0);
+    if (priced) ++cells;
+    return {{QStringLiteral("name"), upper(modifier.name)},
+            {QStringLiteral("showPrice"), priced},
+            {QStringLiteral("quantity"), priced ? formatted(modifier.quantity) : QString()},
+            {QStringLiteral("price"),
+             (positive ? QStringLiteral("+ ") : QString()) + formatted(modifier.cost)},
+            {QStringLiteral("costPositive"), positive}};
+}
+
+QVariantList modifierList(const QList<ModifierItem>& modifiers, int& cells) {
+    QVariantList list;
+    for (const ModifierItem& m : modifiers) list << modifierMap(m, cells);
+    return list;
+}
+
+QVariantMap productMap(const ProductItem& product) {
+    return {{QStringLiteral("name"), upper(WidgetOrderState::productName(product.name))},
+            {QStringLiteral("quantity"),
+             product.quantity == Decimal(1) ? QString() : formatted(product.quantity)},
+            {QStringLiteral("price"), formatted(product.cost)}};
+}
+
+// One row's data; `cells` counts the price cells the row draws.
+QVariantMap lineMap(const OrderItem& item, bool isFirst, bool isLast, int& cells) {
+    const bool split = item.secondary && !item.secondary->isEmpty();
+    QList<ModifierItem> modifiers = item.modifiers;
+    if (!split) modifiers += item.primary.modifiers;
+    QVariantMap line{{QStringLiteral("split"), split},
+                     {QStringLiteral("isFirst"), isFirst},
+                     {QStringLiteral("isLast"), isLast},
+                     {QStringLiteral("primary"), productMap(item.primary)},
+                     {QStringLiteral("modifiers"), modifierList(modifiers, cells)}};
+    if (split) {
+        // The title row shows the name alone; both halves below carry a price each.
+        cells += 2;
+        line.insert(QStringLiteral("primaryModifiers"),
+                    modifierList(item.primary.modifiers, cells));
+        line.insert(QStringLiteral("secondary"), productMap(*item.secondary));
+        line.insert(QStringLiteral("secondaryModifiers"),
+                    modifierList(item.secondary->modifiers, cells));
+    } else {
+        cells += 1;
+    }
+    return line;
+}
+
+Decimal amountToPay(const Order& order, RoundingRule rule) {
+    Decimal total = order.getTotalPrice() - order.discountAmount;
+    total -= Decimal::parse(QString::number(order.loyalty.orderPointsSpent, 'f', 2));
+    return ToolsMapperDecimal().roundByRule(total, rule);
+}
+}  // namespace
+
+WidgetOrderState::WidgetOrderState(QObject* parent)
+    : QObject(parent),
+      m_titleStyle(styleToken("name", "name", "name", this)),
+      m_nameStyle(styleToken("small_2", "small_2", "small_2", this)),
+      m_priceStyle(styleToken("g_small_2", "small_2", "small_2", this)),
+      m_headingStyle(styleToken("g_small_2", "small", "small", this)),
+      m_boxLabelStyle(styleToken("small_2", "small_2", "small_2", this)),
+      m_boxValueStyle(styleToken("basic", "title", "basic", this)),
+      m_summaryStyle(styleToken("small_2", "small_2", "small_2", this)),
+      m_totalLabelStyle(styleToken("medium", "medium", "medium", this)),
+      m_totalStyle(styleToken("basic", "basic", "basic", this)) {
+    auto& r = ServiceRegistry::instance();
+    if (r.isRegistered<ServiceDisplayScale>()) {
+        auto scale = r.get<ServiceDisplayScale>();
+        m_scale = scale;
+        m_scaleListener = scale->addListener([this] { refresh(); });
+    }
+    if (r.isRegistered<ToolsEventBus>()) {
+        auto bus = r.get<ToolsEventBus>();
+        m_bus = bus;
+        m_designSubscription =
+            bus->subscribe<EventDesignUpdate>([this](const EventDesignUpdate&) { refresh(); });
+        m_contextSubscription = bus->subscribe<EventAppContextChanged>(
+            [this](const EventAppContextChanged&) { refresh(); });
+    }
+    refresh();
+}
+
+WidgetOrderState::~WidgetOrderState() {
+    if (auto scale = m_scale.lock()) scale->removeListener(m_scaleListener);
+    if (auto bus = m_bus.lock()) {
+        if (m_designSubscription) bus->unsubscribe(m_designSubscription);
+        if (m_contextSubscription) bus->unsubscribe(m_contextSubscription);
+    }
+}
+
+QString WidgetOrderState::productName(const QString& name) {
+    static const QRegularExpression brackets(QStringLiteral("\\s*\\[[^\\]]*\\]\\s*"));
+    return QString(name).remove(brackets).trimmed();
+}
+
+const Order& WidgetOrderState::order() const {
+    static const Order empty{};
+    return m_context && m_context->order ? *m_context->order : empty;
+}
+
+void WidgetOrderState::refresh() {
+    QVariantList lines;
+    int cells = 0;
+    m_context = currentContext();
+    const auto& ctx = m_context;
+    if (ctx && ctx->order) {
+        const auto& items = ctx->order->orderItems;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            lines << lineMap(items[i], i == 0, i == items.size() - 1, cells);
+    }
+    m_lines = lines;
+    m_priceCellCount = cells;
+    Q_EMIT updated();
+}
+
+RoundingRule WidgetOrderState::rule() const {
+    return m_context ? m_context->roundingRule : RoundingRule::down;
+}
+
+QString WidgetOrderState::titleText() const {
+    const QString title = Texts::instance()->upper(QStringLiteral("orderTitle"));
+    const auto& number = order().number;
+    return number ? title + u' ' + *number : title;
+}
+
+QString WidgetOrderState::staleText() const {
+    auto& r = ServiceRegistry::instance();
+    if (r.isRegistered<Translate>()) {
+        if (auto text = r.get<Translate>()->getTranslate(QStringLiteral("orderUpdating")))
+            return *text;
+    }
+    return QStringLiteral("Обновление…");
+}
+
+QString WidgetOrderState::modifiersTitle() const {
+    return Texts::instance()->text(QStringLiteral("orderModifiersTitle"));
+}
+
+bool WidgetOrderState::loyaltyEnabled() const {
+    return order().loyalty.loyaltyEnabled;
+}
+
+bool WidgetOrderState::bonusEarnEnabled() const {
+    return order().loyalty.bonusEarnEnabled;
+}
+
+QString WidgetOrderState::promotionsLabel() const {
+    return Texts::instance()->upper(QStringLiteral("orderPromotions"));
+}
+
+QString WidgetOrderState::promotionsText() const {
+    return QString::number(order().loyalty.promotionsApplied);
+}
+
+QString WidgetOrderState::bonusesLabel() const {
+    return Texts::instance()->upper(order().client ? QStringLiteral("orderFutureBonuses")
+                                                   : QStringLiteral("orderFutureBonusesAnonym"));
+}
+
+double WidgetOrderState::pointsEarned() const {
+    return static_cast<double>(order().loyalty.orderPointsEarned);
+}
+
+QString WidgetOrderState::pointsEarnedPrefix() const {
+    return order().loyalty.orderPointsEarned >= 1 ? QStringLiteral("+ ") : QString();
+}
+
+QString WidgetOrderState::summaryNameLabel() const {
+    return Texts::instance()->upper(QStringLiteral("orderSummaryName"));
+}
+
+QString WidgetOrderState::summaryDiscountLabel() const {
+    return Texts::instance()->upper(QStringLiteral("orderSummaryDiscount"));
+}
+
+QString WidgetOrderState::summaryPointsLabel() const {
+    return Texts::instance()->upper(QStringLiteral("orderSummaryPoints"));
+}
+
+QString WidgetOrderState::summaryTotalLabel() const {
+    return Texts::instance()->upper(QStringLiteral("orderSummaryTotal"));
+}
+
+QString WidgetOrderState::costText() const {
+    return formatted(order().getTotalPrice());
+}
+
+double WidgetOrderState::discountValue() const {
+    return order().discountAmount.toDouble();
+}
+
+int WidgetOrderState::discountPrecision() const {
+    return ToolsMapperDecimal().decimalPlaces(order().discountAmount);
+}
+
+QString WidgetOrderState::discountPrefix() const {
+    return order().discountAmount > Decimal(0) ? QStringLiteral("\u2014") : QString();
+}
+
+QString WidgetOrderState::pointsSpentText() const {
+    return ToolsMapper().roundPrice_optionalDot(order().loyalty.orderPointsSpent);
+}
+
+double WidgetOrderState::totalValue() const {
+    return amountToPay(order(), rule()).toDouble();
+}
+
+int WidgetOrderState::totalPrecision() const {
+    return ToolsMapperDecimal().decimalPlaces(amountToPay(order(), rule()));
+}
+
+QColor WidgetOrderState::titleBackground() const {
+    return role(QStringLiteral("general"));
+}
+
+QColor WidgetOrderState::titleColor() const {
+    return role(QStringLiteral("basic_3"));
+}
+
+QColor WidgetOrderState::iconColor() const {
+    return role(QStringLiteral("basic_1"));
+}
+
+// The updating badge sits on the title bar: the title's own colours, inverted.
+QColor WidgetOrderState::badgeColor() const {
+    return role(QStringLiteral("basic_3"));
+}
+
+QColor WidgetOrderState::badgeTextColor() const {
+    return role(QStringLiteral("general"));
+}
+
+QColor WidgetOrderState::nameColor() const {
+    return role("basic_3", "basic_1", "basic_3");
+}
+
+QColor WidgetOrderState::priceColor() const {
+    return role("basic_3", "basic_1", "basic_3");
+}
+
+QColor WidgetOrderState::modifierPriceColor() const {
+    return role("dark_1", "tertiary", "tertiary");
+}
+
+QColor WidgetOrderState::modifierPriceZeroColor() const {
+    return role(QStringLiteral("dark_1"));
+}
+
+QColor WidgetOrderState::headingColor() const {
+    return role("dark_1", "dark_1", "basic_3");
+}
+
+QColor WidgetOrderState::headingDividerColor() const {
+    return role("basic_2", "secondary", "basic_3");
+}
+
+double WidgetOrderState::headingDividerThickness() const {
+    return Design::instance()->isClassic() ? 1.5 : 1.0;
+}
+
+QColor WidgetOrderState::promotionsBoxColor() const {
+    return order().loyalty.promotionsApplied > 0 ? role("general", "general", "plain_1")
+                                                 : role("basic_2", "superdark", "dark_1");
+}
+
+QColor WidgetOrderState::promotionsTextColor() const {
+    return order().loyalty.promotionsApplied > 0 ? role("basic_3", "basic_3", "basic_1")
+                                                 : role("basic_1", "basic_1", "basic_3");
+}
+
+QColor WidgetOrderState::bonusesBoxColor() const {
+    return order().loyalty.orderPointsEarned > 0 ? role("secondary", "general", "secondary")
+                                                 : role("basic_2", "superdark", "dark_1");
+}
+
+QColor WidgetOrderState::bonusesTextColor() const {
+    if (order().loyalty.orderPointsEarned <= 0) return role(QStringLiteral("plain_1"));
+    return Design::instance()->configColor(QStringLiteral("button_secondary_text_color"),
+                                           role("basic_3", "dark_1", "secondary"));
+}
+
+QColor WidgetOrderState::summaryLabelColor() const {
+    return role("plain_2", "basic_3", "basic_1");
+}
+
+QColor WidgetOrderState::costColor() const {
+    return role("basic_3", "basic_1", "basic_1");
+}
+
+QColor WidgetOrderState::discountColor() const {
+    return order().discountAmount > Decimal(0) ? role("green", "secondary", "basic_1", "secondary")
+                                               : role("basic_2", "basic_3", "basic_1", "dark_1");
+}
+
+QColor WidgetOrderState::discountCurrencyColor() const {
+    return order().discountAmount > Decimal(0) ? summaryLabelColor() : discountColor();
+}
+
+QColor WidgetOrderState::pointsSpentColor() const {
+    return order().loyalty.orderPointsSpent > 0 ? role("green", "secondary", "basic_1", "secondary")
+                                                : role("basic_2", "basic_3", "basic_1", "dark_1");
+}
+
+QColor WidgetOrderState::totalColor() const {
+    return role("plain_2", "secondary", "basic_1", "secondary");
+}
+
+QColor WidgetOrderState::summaryDividerColor() const {
+    return role("basic_2", "secondary", "basic_1", "basic_3");
+}

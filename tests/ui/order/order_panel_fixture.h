@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include "app/services/service_app_context.h"
+#include "branding_fixture.h"
+#include "qml_test_support.h"
+#include "views/design.h"
+#include "views/order/widget_order_item_price_width_controller.h"
+#include "views/order/widget_order_state.h"
+
+// Every item below `root` with that objectName, in visual order.
+inline QList<QQuickItem*> allNamed(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> found;
+    if (!root) return found;
+    if (root->objectName() == name) found << root;
+    for (QQuickItem* child : root->childItems()) found << allNamed(child, name);
+    return found;
+}
+
+// The branding services, the app context service and one real order panel in a window.
+struct OrderPanel {
+    BrandingServices services;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem* panel = nullptr;
+
+    explicit OrderPanel(const char* preset = nullptr, const char* theme = nullptr) {
+        services.install("{}");
+        ServiceRegistry::instance().registerLazySingleton<ServiceAppContext>(
+            [] { return std::make_shared<ServiceAppContext>(); });
+        if (preset) sl<ServiceOrvaneDesign>()->setDesignConfigType(QString::fromLatin1(preset));
+        if (theme) sl<ServiceOrvaneDesign>()->setDesignConfigColor(QString::fromLatin1(theme));
+    }
+
+    // JSON written with single quotes, to keep the tests readable.
+    static AppContext context(const QString& json) {
+        return AppContext::fromJson(
+            ordered_json::parse(QString(json).replace(u'\'', u'"').toStdString()));
+    }
+    void setContext(const QString& json) { sl<ServiceAppContext>()->setContext(context(json)); }
+
+    bool show(int width = 484, int height = 768, const QByteArray& extra = {}) {
+        QQmlComponent component(&engine);
+        component.setData(
+            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
+            "Window { width: " +
+                QByteArray::number(width) + "; height: " + QByteArray::number(height) +
+                "; visible: true\n GS.WidgetOrder { anchors.fill: parent; " + extra + " } }",
+            QUrl(QStringLiteral("qrc:/tests/OrderPanel.qml")));
+        if (component.isError()) qWarning() << component.errors();
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        panel = findNamed(window.get(), QStringLiteral("WidgetOrder"));
+        return panel && QTest::qWaitForWindowExposed(window.get());
+    }
+
+    QQuickItem* item(const char* name) const {
+        return findNamed(window.get(), QString::fromLatin1(name));
+    }
+    QList<QQuickItem*> all(const char* name) const {
+        return allNamed(window->contentItem(), QString::fromLatin1(name));
+    }
+    QString text(const char* name) const { return item(name)->property("text").toString(); }
+    QColor color(const char* name) const { return item(name)->property("color").value<QColor>(); }
+    WidgetOrderState* state() const {
+        return panel->property("orderState").value<WidgetOrderState*>();
+    }
+    WidgetOrderItemPriceWidthController* controller() const {
+        return panel->property("priceWidthController")
+            .value<WidgetOrderItemPriceWidthController*>();
+    }
+    void screenshot(const QString& name) { saveScreenshot(window.get(), name); }
+};
+
+// A colour role of the preset and theme in force.
+inline QColor roleColor(const char* key) {
+    return Design::instance()->roleColor(QString::fromLatin1(key));
+}
