@@ -1,8 +1,77 @@
 import QtQuick
+import GuestScreen as GS
 
-// Interim guest panel for a guest without a card; draws nothing without a context.
+// The invitation to join the loyalty programme: greeting, the loyalty text with its numbers
+// highlighted, and the QR code to scan.
 Item {
+    id: root
     objectName: "WidgetAnonym"
-    property bool hasContext: false
-    implicitHeight: 0
+    implicitHeight: anonym.shown ? 208 * GS.Scale.fh : 0
+
+    GS.WidgetAnonymState {
+        id: anonym
+    }
+
+    Rectangle {
+        id: card
+        objectName: "WidgetAnonym_card"
+        visible: anonym.shown
+        width: root.width
+        height: 208 * GS.Scale.fh
+        radius: 10
+        color: anonym.cardColor
+
+        Item {
+            id: content
+            anchors.fill: parent
+            anchors.leftMargin: 20 * GS.Scale.fw
+            anchors.rightMargin: 20 * GS.Scale.fw
+            anchors.topMargin: 20 * GS.Scale.fh
+            anchors.bottomMargin: 20 * GS.Scale.fh
+
+            Column {
+                objectName: "WidgetAnonym_texts"
+                anchors.verticalCenter: content.verticalCenter
+                width: content.width - (code.visible ? code.width + 20 * GS.Scale.fw : 0)
+
+                GS.StyledText {
+                    objectName: "WidgetAnonym_greeting"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: anonym.greeting
+                    color: anonym.greetingColor
+                    textStyle: GS.Design.styles.medium
+                }
+                Item {
+                    width: 1
+                    height: 20 * GS.Scale.fh
+                    visible: anonym.loyaltyText !== ""
+                }
+                GS.StyledText {
+                    objectName: "WidgetAnonym_loyalty"
+                    visible: anonym.loyaltyText !== ""
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.StyledText
+                    text: anonym.loyaltyMarkup
+                    textStyle: GS.Design.styles.name
+                }
+            }
+
+            GS.WidgetBarcode {
+                id: code
+                objectName: "WidgetAnonym_code"
+                visible: anonym.qrData !== ""
+                anchors.right: content.right
+                anchors.verticalCenter: content.verticalCenter
+                size: 168 * GS.Scale.ff
+                width: size
+                height: size
+                type: "qr"
+                data: anonym.qrData
+            }
+        }
+    }
 }

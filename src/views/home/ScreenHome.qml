@@ -105,19 +105,17 @@ Item {
                     objectName: "homePaymentLoader"
                     anchors.fill: parent
                     active: homeState.paymentOverlay
-                    sourceComponent: GS.DialogPayment {
-                        color: homeState.paymentVeilColor
-                    }
+                    sourceComponent: GS.DialogPayment {}
                 }
             }
 
             Component {
                 id: clientPanel
-                GS.WidgetClient { clientName: homeState.clientName }
+                GS.WidgetClient {}
             }
             Component {
                 id: anonymPanel
-                GS.WidgetAnonym { hasContext: homeState.hasContext }
+                GS.WidgetAnonym {}
             }
         }
     }

@@ -289,8 +289,8 @@ private Q_SLOTS:
         QTRY_VERIFY(home.shown("WidgetClient"));
         QTRY_VERIFY(!home.item("WidgetAnonym"));
         QVERIFY(home.item("WidgetPromoBar"));
-        QCOMPARE(home.item("clientNameText")->property("text").toString(),
-                 QStringLiteral("Анна Петрова"));
+        QCOMPARE(home.item("WidgetClient_name")->property("text").toString(),
+                 QStringLiteral("АННА"));
 
         // Only a failed promotion picture: no bar.
         sl<ServiceAppContext>()->failedImageUrls << promo;
