@@ -67,6 +67,7 @@ int main(int argc, char* argv[]) {
     server.addModule(makePayloadsModule());
     server.addModule(makeTerminalsModule());
     server.addModule(makeIngestModule());
+    server.addModule(makeDishImagesModule());
 
     auto readJson = [](const QString& path) {
         QFile f(path);

@@ -92,3 +92,4 @@ std::unique_ptr<StubModule> makeTerminalsModule();
 std::unique_ptr<StubModule> makeIngestModule();
 std::unique_ptr<StubModule> makeControlModule();
 std::unique_ptr<StubModule> makePosSimulatorModule();
+std::unique_ptr<StubModule> makeDishImagesModule();
