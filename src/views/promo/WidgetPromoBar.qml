@@ -11,6 +11,9 @@ Item {
     GS.WidgetPromoBarState {
         id: promoBar
     }
+    GS.NameSizeGroup {
+        id: nameSizeGroup
+    }
 
     // qmllint disable
     // Debian's Qt 6.4 ships QtQml's type descriptions apart (qml6-module-qtqml), so
@@ -157,6 +160,7 @@ Item {
                                 required property int index
                                 recommendation: grid.cards[index]
                                 isSingle: false
+                                sizeGroup: nameSizeGroup
                                 width: grid.cardWidth
                                 height: width / aspectRatio
                                 readonly property int pair: Math.floor(index / 2)

@@ -9,6 +9,8 @@ Rectangle {
 
     property var recommendation: ({})
     property bool isSingle: false
+    // Shared by the cards of one carousel: their names end at one size.
+    property GS.NameSizeGroup sizeGroup: null
 
     readonly property string imageUrl: recommendation.imageUrl || ""
     readonly property real unit: width / 176
@@ -28,6 +30,8 @@ Rectangle {
         imageUrl: card.imageUrl
         name: card.recommendation.name || ""
         unit: card.unit
+        nameBox: Qt.size(nameText.width, nameText.height)
+        sizeGroup: card.sizeGroup
     }
 
     Item {
@@ -87,8 +91,6 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            fontSizeMode: Text.Fit
-            minimumPixelSize: rules.minNamePixelSize
         }
 
         Item {

@@ -7,6 +7,7 @@
 #include "support/app/service_registry.h"
 #include "support/tools/tools_event_bus.h"
 #include "views/design.h"
+#include "views/promo/widget_promo_name.h"
 #include "views/scale.h"
 
 WidgetRecommendationState::RowRoles WidgetRecommendationState::rowRoles(Preset preset, bool dark,
@@ -57,6 +58,7 @@ WidgetRecommendationState::WidgetRecommendationState(QObject* parent) : QObject(
             });
     }
     connect(Design::instance(), &Design::designChanged, this, [this] {
+        refit();
         Q_EMIT styleChanged();
         Q_EMIT backgroundChanged();
         Q_EMIT nameChanged();
@@ -65,7 +67,62 @@ WidgetRecommendationState::WidgetRecommendationState(QObject* parent) : QObject(
             &WidgetRecommendationState::styleChanged);
 }
 
+void WidgetRecommendationState::setNameBox(const QSizeF& box) {
+    if (box == m_nameBox) return;
+    m_nameBox = box;
+    Q_EMIT nameBoxChanged();
+    refit();
+}
+
+void WidgetRecommendationState::setSizeGroup(NameSizeGroup* group) {
+    if (group == m_sizeGroup) return;
+    if (m_sizeGroup) {
+        m_sizeGroup->leave(this);
+        disconnect(m_sizeGroup, nullptr, this, nullptr);
+    }
+    m_sizeGroup = group;
+    if (m_sizeGroup) {
+        connect(m_sizeGroup, &NameSizeGroup::sizeChanged, this,
+                &WidgetRecommendationState::styleChanged);
+        if (m_fittedNameSize > 0) m_sizeGroup->report(this, m_fittedNameSize);
+    }
+    Q_EMIT sizeGroupChanged();
+    Q_EMIT styleChanged();
+}
+
+double WidgetRecommendationState::fitNameSize(const QString& name, const QFont& font,
+                                             double start, const QSizeF& box) {
+    RichTextSpan span;
+    span.text = name;
+    for (double size = std::floor(start); size > minNameSize; size -= 1) {
+        QFont f = font;
+        f.setPixelSize(int(size));
+        const auto layout = WidgetPromoName::layoutSpans({span}, f, lineHeight, Qt::AlignLeft,
+                                                         box.width(), 2, false);
+        if (WidgetPromoName::fits(layout, box.width(), box.height())) return size;
+    }
+    return minNameSize;
+}
+
+void WidgetRecommendationState::refit() {
+    double fitted = 0;
+    if (m_nameBox.width() > 0 && m_nameBox.height() > 0) {
+        const double start = std::min(12 * m_unit, maxNameSize);
+        fitted = fitNameSize(displayName(), nameFontAt(start), start, m_nameBox);
+    }
+    if (fitted == m_fittedNameSize) return;
+    m_fittedNameSize = fitted;
+    if (m_sizeGroup) {
+        if (fitted > 0)
+            m_sizeGroup->report(this, fitted);
+        else
+            m_sizeGroup->leave(this);
+    }
+    Q_EMIT styleChanged();
+}
+
 WidgetRecommendationState::~WidgetRecommendationState() {
+    if (m_sizeGroup) m_sizeGroup->leave(this);
     if (auto bus = m_bus.lock()) bus->unsubscribe(m_subscription);
 }
 
@@ -81,12 +138,14 @@ void WidgetRecommendationState::setName(const QString& name) {
     if (name == m_name) return;
     m_name = name;
     Q_EMIT nameChanged();
+    refit();
 }
 
 void WidgetRecommendationState::setUnit(double unit) {
     if (unit == m_unit) return;
     m_unit = unit;
     Q_EMIT unitChanged();
+    refit();
     Q_EMIT styleChanged();
 }
 
@@ -126,8 +185,16 @@ QString WidgetRecommendationState::displayName() const {
 }
 
 QFont WidgetRecommendationState::nameFont() const {
+    double size = std::min(12 * m_unit, maxNameSize);
+    if (m_fittedNameSize > 0) size = std::min(size, m_fittedNameSize);
+    // The whole carousel ends at the smallest size any of its names needs.
+    if (m_sizeGroup && m_sizeGroup->size() > 0) size = std::min(size, m_sizeGroup->size());
+    return nameFontAt(size);
+}
+
+QFont WidgetRecommendationState::nameFontAt(double size) const {
     TextStyle style = Design::instance()->roleStyle(QStringLiteral("small"));
-    style = style.withFontSize(std::min(12 * m_unit, maxNameSize));
+    style = style.withFontSize(size);
     style.height = lineHeight;
     style.fontVariations = {{QStringLiteral("wght"), 600}, {QStringLiteral("wdth"), 80}};
     return Design::toFont(style);

@@ -4,8 +4,12 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QPointer>
+#include <QSizeF>
 #include <QString>
 #include <memory>
+
+#include "views/promo/name_size_group.h"
 
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 
@@ -21,6 +25,12 @@ class WidgetRecommendationState : public QObject {
     Q_PROPERTY(QString imageUrl READ imageUrl WRITE setImageUrl NOTIFY imageUrlChanged FINAL)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged FINAL)
     Q_PROPERTY(double unit READ unit WRITE setUnit NOTIFY unitChanged FINAL)
+    // The name's box, and the carousel's size group the name shares its size with.
+    Q_PROPERTY(QSizeF nameBox READ nameBox WRITE setNameBox NOTIFY nameBoxChanged FINAL)
+    Q_PROPERTY(NameSizeGroup* sizeGroup READ sizeGroup WRITE setSizeGroup NOTIFY sizeGroupChanged
+                   FINAL)
+    // The name's own fitted size, and the one it is drawn at.
+    Q_PROPERTY(double fittedNameSize READ fittedNameSize NOTIFY styleChanged FINAL)
 
     // Where the card loads its picture from; empty when it has none.
     Q_PROPERTY(QString source READ source NOTIFY imageUrlChanged FINAL)
@@ -66,6 +76,15 @@ public:
     void setName(const QString& name);
     double unit() const { return m_unit; }
     void setUnit(double unit);
+    QSizeF nameBox() const { return m_nameBox; }
+    void setNameBox(const QSizeF& box);
+    NameSizeGroup* sizeGroup() const { return m_sizeGroup; }
+    void setSizeGroup(NameSizeGroup* group);
+    double fittedNameSize() const { return m_fittedNameSize; }
+    // The largest whole size from `start` down to 10 at which `name` takes at most two lines
+    // of `box`; 10 when none does.
+    static double fitNameSize(const QString& name, const QFont& font, double start,
+                              const QSizeF& box);
 
     QString source() const;
     QColor background() const;
@@ -84,6 +103,8 @@ public:
 
 Q_SIGNALS:
     void imageUrlChanged();
+    void nameBoxChanged();
+    void sizeGroupChanged();
     void nameChanged();
     void unitChanged();
     void backgroundChanged();
@@ -92,10 +113,15 @@ Q_SIGNALS:
 private:
     RowRoles rowRolesInForce() const;
     void installProvider();
+    void refit();
+    QFont nameFontAt(double size) const;
 
     QString m_imageUrl;
     QString m_name;
     double m_unit = 1;
+    QSizeF m_nameBox;
+    QPointer<NameSizeGroup> m_sizeGroup;
+    double m_fittedNameSize = 0;
     std::weak_ptr<ToolsEventBus> m_bus;
     std::shared_ptr<EventBusSubscriber> m_subscription;
 };

@@ -45,10 +45,11 @@ struct Cards {
             "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
             "Window { width: 400; height: 260; visible: true; color: \"#808080\"\n"
             "  property var first: ({})\n  property var second: ({})\n"
+            "  GS.NameSizeGroup { id: group }\n"
             "  GS.WidgetRecommendation { objectName: \"first\"; x: 10; y: 10; width: 176; "
-            "height: 225; recommendation: first }\n"
+            "height: 225; recommendation: first; sizeGroup: group }\n"
             "  GS.WidgetRecommendation { objectName: \"second\"; x: 200; y: 10; width: 176; "
-            "height: 225; recommendation: second }\n}",
+            "height: 225; recommendation: second; sizeGroup: group }\n}",
             QUrl(QStringLiteral("qrc:/tests/Cards.qml")));
         if (component.isError()) qWarning() << component.errors();
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
@@ -209,6 +210,38 @@ private Q_SLOTS:
         QCOMPARE(cards.card("first")->property("radius").toDouble(), 15.0);
         saveScreenshot(cards.window.get(),
                        QStringLiteral("recommendation_%1_%2").arg(preset, theme));
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+
+    // The names of one carousel end at the smallest size any of them needs, at most two lines.
+    void namesShareOneSize() {
+        QmlWarnings warnings;
+        DishServices s(QStringLiteral("{}"));
+        Cards cards;
+        QVERIFY(cards.exposed);
+        cards.window->setProperty("first",
+                                  data(QStringLiteral("Суп"), QString(), "90", "0", QString()));
+        auto size = [&](const char* card) {
+            return cards.part(card, "WidgetRecommendation_name")
+                ->property("font")
+                .value<QFont>()
+                .pixelSize();
+        };
+        QCOMPARE(size("first"), 12);  // 12 × 176 / 176
+        cards.window->setProperty(
+            "second", data(QStringLiteral("Очень длинное название блюда дня с трюфельным маслом, "
+                                          "пармезаном и рукколой"),
+                           QString(), "990", "0", QString()));
+        QTRY_VERIFY(size("second") < 12);
+        QVERIFY(size("second") >= 10);
+        QCOMPARE(size("first"), size("second"));
+        auto* name = cards.part("second", "WidgetRecommendation_name");
+        QVERIFY(name->property("lineCount").toInt() <= 2);
+        saveScreenshot(cards.window.get(), QStringLiteral("recommendation_shared_name_size"));
+        // The long name goes: the short one is back at its own size.
+        cards.window->setProperty("second",
+                                  data(QStringLiteral("Чай"), QString(), "90", "0", QString()));
+        QTRY_COMPARE(size("first"), 12);
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 
