@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
         for (const QString& name : all) {
             Promotion promotion;
             promotion.name = name;
-            auto spans = ToolsRichText::buildSpans(promotion.getNameTextItems(3), 0xFF202020,
-                                                   true, DesignSwitch::Preset::basic);
+            auto spans = ToolsRichText::buildSpans(promotion.getNameTextItems(3), 0xFF202020, true,
+                                                   DesignSwitch::Preset::basic);
             for (auto& span : spans) span.colorRole.clear();  // no design in a benchmark
             parsed << spans;
         }
@@ -62,9 +62,10 @@ int main(int argc, char** argv) {
             });
         }
         const double fit = millisSince(start);
-        std::printf("100 names  run %d  parse %8.3f ms  fit %9.3f ms  total %9.3f ms  (mean size "
-                    "%.1f)\n",
-                    run, parse, fit, parse + fit, sizes / parsed.size());
+        std::printf(
+            "100 names  run %d  parse %8.3f ms  fit %9.3f ms  total %9.3f ms  (mean size "
+            "%.1f)\n",
+            run, parse, fit, parse + fit, sizes / parsed.size());
     }
     return 0;
 }

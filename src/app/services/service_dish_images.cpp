@@ -221,8 +221,8 @@ QCoro::Task<QByteArray> ServiceDishImages::_fetchAndCacheImage(QString address) 
         if (alive.expired()) throw AppError(QStringLiteral("the dish picture cache is gone"));
         if (takesCornerColour() && !m_colorCache.contains(address)) {
             const bool left = m_backgroundDish == kLeft;
-            const auto color = co_await QtConcurrent::run(
-                [bytes, left] { return extractColor(bytes, left); });
+            const auto color =
+                co_await QtConcurrent::run([bytes, left] { return extractColor(bytes, left); });
             if (alive.expired()) throw AppError(QStringLiteral("the dish picture cache is gone"));
             if (!color) throw AppError(address + QStringLiteral(": the picture does not decode"));
             // The design may have changed while the picture was decoded.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QPair>

@@ -20,8 +20,7 @@ QString WidgetDishPlaceholderState::asset(const std::optional<QString>& placehol
 }
 
 WidgetDishPlaceholderState::WidgetDishPlaceholderState(QObject* parent) : QObject(parent) {
-    connect(Design::instance(), &Design::designChanged, this,
-            &WidgetDishPlaceholderState::changed);
+    connect(Design::instance(), &Design::designChanged, this, &WidgetDishPlaceholderState::changed);
 }
 
 QString WidgetDishPlaceholderState::source() const {

@@ -2,8 +2,8 @@
 
 #include <QMetaObject>
 
-#include "app/services/base_cache_manager.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
+#include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_display_scale.h"
 #include "app/tools/tools_mapper_decimal.h"

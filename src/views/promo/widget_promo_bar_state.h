@@ -29,8 +29,8 @@ class WidgetPromoBarState : public QObject {
     Q_PROPERTY(double pageSize READ pageSize NOTIFY layoutChanged FINAL)
     Q_PROPERTY(double pagePadding READ pagePadding NOTIFY layoutChanged FINAL)
     // Free height left under recommendation pages for the indicator.
-    Q_PROPERTY(double recommendationBottomSpace READ recommendationBottomSpace NOTIFY
-                   layoutChanged FINAL)
+    Q_PROPERTY(
+        double recommendationBottomSpace READ recommendationBottomSpace NOTIFY layoutChanged FINAL)
 
 public:
     static constexpr int pagesPerItemAtStart = 10;

@@ -112,8 +112,9 @@ WidgetPromoName::Layout WidgetPromoName::layoutSpans(const QList<RichTextSpan>& 
     qsizetype at = 0;
     for (const auto& span : spans) {
         QTextCharFormat format;
-        format.setForeground(span.colorRole.isEmpty() ? Design::toColor(span.color)
-                                                      : Design::instance()->roleColor(span.colorRole));
+        format.setForeground(span.colorRole.isEmpty()
+                                 ? Design::toColor(span.color)
+                                 : Design::instance()->roleColor(span.colorRole));
         formats.append({int(at), int(span.text.size()), format});
         at += span.text.size();
     }
@@ -228,9 +229,9 @@ void WidgetPromoName::relayout() {
             const double x1 = line.cursorToX(int(from));
             const double x2 = line.cursorToX(int(to));
             const QRectF box(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height());
-            m_markers.append(Marker{QRectF(box.left() - 6, box.top() + dy, box.width() + 12,
-                                           box.height() + dh),
-                                    color});
+            m_markers.append(
+                Marker{QRectF(box.left() - 6, box.top() + dy, box.width() + 12, box.height() + dh),
+                       color});
         }
     }
     Q_EMIT laidOut();

@@ -38,9 +38,9 @@ public:
     // One laid-out name: where its lines went and how much room they took.
     struct Layout {
         std::unique_ptr<QTextLayout> text;
-        double width = 0;   // the widest line
-        double height = 0;  // all lines kept
-        int lines = 0;      // lines kept
+        double width = 0;        // the widest line
+        double height = 0;       // all lines kept
+        int lines = 0;           // lines kept
         bool overLimit = false;  // more lines than allowed, or a longer text than the box
     };
 

@@ -10,9 +10,11 @@ WidgetPromoState::LabelRoles WidgetPromoState::labelRoles(Preset preset, bool fi
     switch (preset) {
         case Preset::basic:
             return {first ? QStringLiteral("general") : QStringLiteral("basic_3"),
-                    QStringLiteral("basic_1"), {}};
+                    QStringLiteral("basic_1"),
+                    {}};
         case Preset::classic:
-            return {first ? QStringLiteral("general") : QStringLiteral("basic_3"), {},
+            return {first ? QStringLiteral("general") : QStringLiteral("basic_3"),
+                    {},
                     QStringLiteral("basic_2")};
         case Preset::modern:
             if (first) return {QStringLiteral("general"), QStringLiteral("general"), {}};
@@ -36,8 +38,7 @@ QString WidgetPromoState::stubAsset(Preset preset, const std::optional<QString>&
 }
 
 WidgetPromoState::WidgetPromoState(QObject* parent)
-    : QObject(parent),
-      m_labelTextStyle(TextStyleToken::following(&labelTextStyleInForce, this)) {
+    : QObject(parent), m_labelTextStyle(TextStyleToken::following(&labelTextStyleInForce, this)) {
     connect(Design::instance(), &Design::designChanged, this, &WidgetPromoState::changed);
     connect(Scale::instance(), &Scale::scaleChanged, this, &WidgetPromoState::changed);
 }
@@ -47,7 +48,8 @@ int WidgetPromoState::maxLines() const {
 }
 
 QColor WidgetPromoState::firstLabelColor() const {
-    return Design::instance()->roleColor(labelRoles(DesignSwitch::presetInForce(), true).background);
+    return Design::instance()->roleColor(
+        labelRoles(DesignSwitch::presetInForce(), true).background);
 }
 
 QColor WidgetPromoState::otherLabelColor() const {
@@ -73,8 +75,8 @@ QColor WidgetPromoState::otherLabelTextColor() const {
 
 TextStyle WidgetPromoState::labelTextStyleInForce() {
     const bool modern = DesignSwitch::presetInForce() == Preset::modern;
-    return DesignSwitch::scaledTextStyle(
-        Design::instance()->roleStyle(modern ? QStringLiteral("small_2") : QStringLiteral("small")));
+    return DesignSwitch::scaledTextStyle(Design::instance()->roleStyle(
+        modern ? QStringLiteral("small_2") : QStringLiteral("small")));
 }
 
 bool WidgetPromoState::upperCaseLabels() const {

@@ -90,8 +90,8 @@ void WidgetRecommendationState::setSizeGroup(NameSizeGroup* group) {
     Q_EMIT styleChanged();
 }
 
-double WidgetRecommendationState::fitNameSize(const QString& name, const QFont& font,
-                                             double start, const QSizeF& box) {
+double WidgetRecommendationState::fitNameSize(const QString& name, const QFont& font, double start,
+                                              const QSizeF& box) {
     RichTextSpan span;
     span.text = name;
     for (double size = std::floor(start); size > minNameSize; size -= 1) {

@@ -27,8 +27,8 @@ class WidgetRecommendationState : public QObject {
     Q_PROPERTY(double unit READ unit WRITE setUnit NOTIFY unitChanged FINAL)
     // The name's box, and the carousel's size group the name shares its size with.
     Q_PROPERTY(QSizeF nameBox READ nameBox WRITE setNameBox NOTIFY nameBoxChanged FINAL)
-    Q_PROPERTY(NameSizeGroup* sizeGroup READ sizeGroup WRITE setSizeGroup NOTIFY sizeGroupChanged
-                   FINAL)
+    Q_PROPERTY(
+        NameSizeGroup* sizeGroup READ sizeGroup WRITE setSizeGroup NOTIFY sizeGroupChanged FINAL)
     // The name's own fitted size, and the one it is drawn at.
     Q_PROPERTY(double fittedNameSize READ fittedNameSize NOTIFY styleChanged FINAL)
 

@@ -67,12 +67,13 @@ struct Screen {
     Screen(const QByteArray& body, QSize size = {420, 600}) {
         sl<BaseCacheManager>()->installOn(&engine);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-                          "Window { width: " +
-                              QByteArray::number(size.width()) +
-                              "; height: " + QByteArray::number(size.height()) +
-                              "; visible: true; color: \"#808080\"\n" + body + " }",
-                          QUrl(QStringLiteral("qrc:/tests/Host.qml")));
+        component.setData(
+            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
+            "Window { width: " +
+                QByteArray::number(size.width()) +
+                "; height: " + QByteArray::number(size.height()) +
+                "; visible: true; color: \"#808080\"\n" + body + " }",
+            QUrl(QStringLiteral("qrc:/tests/Host.qml")));
         if (component.isError()) qWarning() << component.errors();
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
         exposed = window && QTest::qWaitForWindowExposed(window.get());
@@ -151,7 +152,8 @@ private Q_SLOTS:
         const QList<QPair<const char*, const char*>> designs{
             {"basic", "light"}, {"classic", "dark"}, {"modern", "dark"}, {"modern", "light"}};
         for (const auto& [preset, theme] : designs) {
-            const QString tag = QStringLiteral("%1 %2").arg(QLatin1String(preset), QLatin1String(theme));
+            const QString tag =
+                QStringLiteral("%1 %2").arg(QLatin1String(preset), QLatin1String(theme));
             QTest::addRow("%s, short", qPrintable(tag))
                 << preset << theme << QStringLiteral("Кофе") << QSizeF(300, 200) << false;
             QTest::addRow("%s, marked", qPrintable(tag))
@@ -164,7 +166,8 @@ private Q_SLOTS:
             QTest::addRow("%s, one long word", qPrintable(tag))
                 << preset << theme << QString(60, u'Ж') << QSizeF(200, 100) << true;
             QTest::addRow("%s, lines and code", qPrintable(tag))
-                << preset << theme << QStringLiteral("!code!SALE!code! Скидка\\nвторая/nтретья\\nчетвёртая")
+                << preset << theme
+                << QStringLiteral("!code!SALE!code! Скидка\\nвторая/nтретья\\nчетвёртая")
                 << QSizeF(300, 200) << true;
         }
     }
@@ -205,12 +208,12 @@ private Q_SLOTS:
         // The size is the largest whole one that fits: one more does not.
         QVERIFY(view->fitsAt(view->fontSize()) || view->fontSize() == std::floor(base / 2));
         if (shrinks) QVERIFY(!view->fitsAt(std::floor(view->fontSize()) + 1));
-        saveScreenshot(screen.window.get(),
-                       QStringLiteral("promo_name_%1_%2_%3")
-                           .arg(preset, theme, QString::fromLatin1(QTest::currentDataTag())
-                                                   .section(u',', 1)
-                                                   .trimmed()
-                                                   .replace(u' ', u'_')));
+        saveScreenshot(screen.window.get(), QStringLiteral("promo_name_%1_%2_%3")
+                                                .arg(preset, theme,
+                                                     QString::fromLatin1(QTest::currentDataTag())
+                                                         .section(u',', 1)
+                                                         .trimmed()
+                                                         .replace(u' ', u'_')));
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 
@@ -219,12 +222,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("preset");
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("role");  // empty: no marker in that preset
-        QTest::newRow("basic general") << "basic" << "@GENERAL@" << "general";
-        QTest::newRow("basic green") << "basic" << "@GREEN@" << "green";
-        QTest::newRow("classic hint") << "classic" << "@HINT@" << "hint";
-        QTest::newRow("classic green is transparent") << "classic" << "@GREEN@" << "";
-        QTest::newRow("modern tertiary") << "modern" << "@TERTIARY@" << "tertiary";
-        QTest::newRow("modern superdark is transparent") << "modern" << "@SUPERDARK@" << "";
+        QTest::newRow("basic general") << "basic"
+                                       << "@GENERAL@"
+                                       << "general";
+        QTest::newRow("basic green") << "basic"
+                                     << "@GREEN@"
+                                     << "green";
+        QTest::newRow("classic hint") << "classic"
+                                      << "@HINT@"
+                                      << "hint";
+        QTest::newRow("classic green is transparent") << "classic"
+                                                      << "@GREEN@"
+                                                      << "";
+        QTest::newRow("modern tertiary") << "modern"
+                                         << "@TERTIARY@"
+                                         << "tertiary";
+        QTest::newRow("modern superdark is transparent") << "modern"
+                                                         << "@SUPERDARK@"
+                                                         << "";
     }
     void markerBehindTheMarkedWord() {
         QFETCH(QString, preset);
@@ -254,8 +269,8 @@ private Q_SLOTS:
         // The pixel just inside the marker's left end, left of the word itself, is the
         // marker's colour as drawn.
         const QImage image = screen.window->grabWindow();
-        const QPointF probe = QPointF(20, 20) + marker.rect.topLeft() +
-                              QPointF(2, marker.rect.height() / 2);
+        const QPointF probe =
+            QPointF(20, 20) + marker.rect.topLeft() + QPointF(2, marker.rect.height() / 2);
         const QColor drawn = image.pixelColor(probe.toPoint());
         QVERIFY2(std::abs(drawn.red() - expected.red()) <= 2 &&
                      std::abs(drawn.green() - expected.green()) <= 2 &&
@@ -290,9 +305,10 @@ private Q_SLOTS:
 
         auto* indicator = screen.named(QStringLiteral("WidgetPromoBar_indicator"));
         QVERIFY(indicator->isVisible());
-        QCOMPARE(itemsNamed(indicator, QStringLiteral("WidgetSliderIndicator_dot")).size() +
-                     itemsNamed(indicator, QStringLiteral("WidgetSliderIndicator_currentDot")).size(),
-                 4);
+        QCOMPARE(
+            itemsNamed(indicator, QStringLiteral("WidgetSliderIndicator_dot")).size() +
+                itemsNamed(indicator, QStringLiteral("WidgetSliderIndicator_currentDot")).size(),
+            4);
         QTRY_COMPARE(state->carousel()->position(), 40.0);
         QCOMPARE(state->carousel()->currentIndex(), 0);
         // A page of four dish cards, two rows.
@@ -325,7 +341,8 @@ private Q_SLOTS:
         s.show({promotion(QStringLiteral("Одна"), picture("red.png"))}, {});
         Screen screen("GS.WidgetPromoBar { anchors.fill: parent }");
         QVERIFY(screen.exposed);
-        auto* state = screen.named(QStringLiteral("WidgetPromoBar"))->findChild<WidgetPromoBarState*>();
+        auto* state =
+            screen.named(QStringLiteral("WidgetPromoBar"))->findChild<WidgetPromoBarState*>();
         QCOMPARE(state->count(), 1);
         auto* pager = screen.named(QStringLiteral("WidgetPromoBar_pager"));
         QCOMPARE(pager->property("interactive").toBool(), false);
@@ -363,11 +380,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("design");
         QTest::addColumn<QString>("firstText");
         QTest::addColumn<QString>("otherText");
-        QTest::newRow("basic") << "basic" << "{}" << "basic_1" << "basic_1";
-        QTest::newRow("classic") << "classic" << "{}" << "basic_2" << "basic_2";
-        QTest::newRow("classic, label colour set")
-            << "classic" << "{\"banner_label_text_color\": \"#123456\"}" << "#123456" << "#123456";
-        QTest::newRow("modern") << "modern" << "{}" << "general" << "secondary";
+        QTest::newRow("basic") << "basic"
+                               << "{}"
+                               << "basic_1"
+                               << "basic_1";
+        QTest::newRow("classic") << "classic"
+                                 << "{}"
+                                 << "basic_2"
+                                 << "basic_2";
+        QTest::newRow("classic, label colour set") << "classic"
+                                                   << "{\"banner_label_text_color\": \"#123456\"}"
+                                                   << "#123456"
+                                                   << "#123456";
+        QTest::newRow("modern") << "modern"
+                                << "{}"
+                                << "general"
+                                << "secondary";
     }
     void tagLabels() {
         QFETCH(QString, preset);
@@ -390,11 +418,14 @@ private Q_SLOTS:
         };
         const bool modern = preset == u"modern";
         const QColor firstBg = Design::instance()->roleColor(QStringLiteral("general"));
-        const QColor otherBg = Design::instance()->roleColor(
-            modern ? QStringLiteral("secondary") : QStringLiteral("basic_3"));
+        const QColor otherBg = Design::instance()->roleColor(modern ? QStringLiteral("secondary")
+                                                                    : QStringLiteral("basic_3"));
         if (modern) {
             auto border = [](QQuickItem* item) {
-                return item->property("border").value<QObject*>()->property("color").value<QColor>();
+                return item->property("border")
+                    .value<QObject*>()
+                    ->property("color")
+                    .value<QColor>();
             };
             QCOMPARE(border(labels[0]), firstBg);
             QCOMPARE(border(labels[1]), otherBg);
@@ -428,7 +459,8 @@ private Q_SLOTS:
         PromoServices s;
         s.preset(qPrintable(preset), qPrintable(theme));
         QList<Recommendation> dishes;
-        for (int i = 0; i < 3; ++i) dishes << dish(QStringLiteral("Чизкейк Нью-Йорк %1").arg(i + 1));
+        for (int i = 0; i < 3; ++i)
+            dishes << dish(QStringLiteral("Чизкейк Нью-Йорк %1").arg(i + 1));
         s.show({promotion(QStringLiteral("!code!KOFE!code! Второй @GENERAL@кофе@GENERAL@ за "
                                          "полцены"),
                           picture("blue.png"), {QStringLiteral("кофе"), QStringLiteral("утро")}),
@@ -436,7 +468,8 @@ private Q_SLOTS:
                dishes);
         Screen screen("GS.WidgetPromoBar { anchors.fill: parent }");
         QVERIFY(screen.exposed);
-        auto* state = screen.named(QStringLiteral("WidgetPromoBar"))->findChild<WidgetPromoBarState*>();
+        auto* state =
+            screen.named(QStringLiteral("WidgetPromoBar"))->findChild<WidgetPromoBarState*>();
         QCOMPARE(state->count(), 3);
         QTest::qWait(100);
         saveScreenshot(screen.window.get(),
@@ -444,12 +477,14 @@ private Q_SLOTS:
         s.scheduler().advance(CarouselState::autoScrollPeriod);
         QTRY_COMPARE(state->carousel()->currentIndex(), 1);
         QTRY_COMPARE(state->carousel()->position(), 1.0);
-        QTRY_VERIFY(!itemsNamed(screen.window->contentItem(), QStringLiteral("WidgetPromo_image")).isEmpty());
+        QTRY_VERIFY(!itemsNamed(screen.window->contentItem(), QStringLiteral("WidgetPromo_image"))
+                         .isEmpty());
         saveScreenshot(screen.window.get(),
                        QStringLiteral("promo_bar_promotion_%1_%2").arg(preset, theme));
         s.scheduler().advance(CarouselState::autoScrollPeriod);
         QTRY_COMPARE(state->carousel()->position(), 2.0);
-        QTRY_VERIFY(!itemsNamed(screen.window->contentItem(), QStringLiteral("WidgetPromo_stub")).isEmpty());
+        QTRY_VERIFY(!itemsNamed(screen.window->contentItem(), QStringLiteral("WidgetPromo_stub"))
+                         .isEmpty());
         saveScreenshot(screen.window.get(),
                        QStringLiteral("promo_bar_stub_%1_%2").arg(preset, theme));
         GS_VERIFY_NO_QML_WARNINGS(warnings);

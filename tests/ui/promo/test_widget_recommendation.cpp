@@ -58,9 +58,7 @@ struct Cards {
     QQuickItem* card(const char* name) const {
         return findNamed(window.get(), QString::fromLatin1(name));
     }
-    QColor color(const char* name) const {
-        return card(name)->property("color").value<QColor>();
-    }
+    QColor color(const char* name) const { return card(name)->property("color").value<QColor>(); }
     QQuickItem* part(const char* cardName, const char* partName) const {
         return findNamed(card(cardName), QString::fromLatin1(partName));
     }
@@ -129,7 +127,8 @@ private Q_SLOTS:
         QTRY_COMPARE(cards.color("first"), plain);
         auto bytes = awaitTask(sl<ServiceDishImages>()->getImageFile(address));
         QVERIFY(!bytes.isEmpty());
-        QCOMPARE(sl<ServiceDishImages>()->getColor(address).value_or(QColor()), QColor(0x11, 0xAA, 0x22));
+        QCOMPARE(sl<ServiceDishImages>()->getColor(address).value_or(QColor()),
+                 QColor(0x11, 0xAA, 0x22));
         QTRY_COMPARE(cards.color("first"), QColor(0x11, 0xAA, 0x22));
         QTRY_COMPARE(cards.color("second"), QColor(0x11, 0xAA, 0x22));
         GS_VERIFY_NO_QML_WARNINGS(warnings);
@@ -141,8 +140,8 @@ private Q_SLOTS:
         DishServices s(QStringLiteral("{\"background_dish\": \"#FFEEDD\"}"));
         Cards cards;
         QVERIFY(cards.exposed);
-        cards.window->setProperty(
-            "first", data(QStringLiteral("Суп дня 350 ₽"), QString(), "1200", "0.25", QStringLiteral("кг")));
+        cards.window->setProperty("first", data(QStringLiteral("Суп дня 350 ₽"), QString(),
+                                                "1200", "0.25", QStringLiteral("кг")));
         cards.window->setProperty("second",
                                   data(QStringLiteral("Морс"), QString(), "90", "0", QString()));
         QCOMPARE(cards.color("first"), QColor(0xFF, 0xEE, 0xDD));
@@ -151,7 +150,8 @@ private Q_SLOTS:
             return cards.part(card, part)->property("text").toString();
         };
         QCOMPARE(text("first", "WidgetRecommendation_size"), QStringLiteral("0.25") + nbsp + "кг");
-        QCOMPARE(text("first", "WidgetRecommendation_priceNumber"), QStringLiteral("1") + nbsp + "200");
+        QCOMPARE(text("first", "WidgetRecommendation_priceNumber"),
+                 QStringLiteral("1") + nbsp + "200");
         QCOMPARE(text("first", "WidgetRecommendation_currency"), nbsp + QStringLiteral("₽"));
         // No price breaks away from its sign inside the name either.
         QCOMPARE(text("first", "WidgetRecommendation_name"),
@@ -180,10 +180,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("size");
-        QTest::newRow("basic") << "basic" << "light" << "basic_3" << "general" << "dark_1";
-        QTest::newRow("classic") << "classic" << "dark" << "basic_2" << "general" << "dark_1";
-        QTest::newRow("modern dark") << "modern" << "dark" << "basic_3" << "basic_3" << "basic_2";
-        QTest::newRow("modern light") << "modern" << "light" << "basic_1" << "secondary" << "basic_2";
+        QTest::newRow("basic") << "basic"
+                               << "light"
+                               << "basic_3"
+                               << "general"
+                               << "dark_1";
+        QTest::newRow("classic") << "classic"
+                                 << "dark"
+                                 << "basic_2"
+                                 << "general"
+                                 << "dark_1";
+        QTest::newRow("modern dark") << "modern"
+                                     << "dark"
+                                     << "basic_3"
+                                     << "basic_3"
+                                     << "basic_2";
+        QTest::newRow("modern light") << "modern"
+                                      << "light"
+                                      << "basic_1"
+                                      << "secondary"
+                                      << "basic_2";
     }
     void defaultColoursPerPreset() {
         QFETCH(QString, preset);

@@ -83,10 +83,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("sizeText");
         QTest::addColumn<QString>("priceText");
-        QTest::newRow("quarter kilo") << "0.25" << "кг" << "350" << "0.25_кг" << "350";
-        QTest::newRow("no weight, no type") << "0" << "" << "90" << "" << "90";
-        QTest::newRow("weight without type") << "300" << "" << "1200.50" << "300" << "1_200.50";
-        QTest::newRow("thousands") << "1500" << "г" << "12000" << "1_500_г" << "12_000";
+        QTest::newRow("quarter kilo") << "0.25"
+                                      << "кг"
+                                      << "350"
+                                      << "0.25_кг"
+                                      << "350";
+        QTest::newRow("no weight, no type") << "0"
+                                            << ""
+                                            << "90"
+                                            << ""
+                                            << "90";
+        QTest::newRow("weight without type") << "300"
+                                             << ""
+                                             << "1200.50"
+                                             << "300"
+                                             << "1_200.50";
+        QTest::newRow("thousands") << "1500"
+                                   << "г"
+                                   << "12000"
+                                   << "1_500_г"
+                                   << "12_000";
     }
     void sizeAndPrice() {
         QFETCH(QString, weight);
@@ -124,13 +140,20 @@ private Q_SLOTS:
     void cardColour_data() {
         QTest::addColumn<QString>("design");
         QTest::addColumn<QString>("expected");  // empty: none
-        QTest::newRow("absent") << "{}" << "";
-        QTest::newRow("empty") << "{\"background_dish\": \"\"}" << "";
-        QTest::newRow("default") << "{\"background_dish\": \"default\"}" << "";
-        QTest::newRow("colour text") << "{\"background_dish\": \"#FFEEDD\"}" << "#ffeedd";
-        QTest::newRow("colour with alpha") << "{\"background_dish\": \"#80FFEEDD\"}" << "#80ffeedd";
-        QTest::newRow("not a colour") << "{\"background_dish\": \"beige\"}" << "";
-        QTest::newRow("corner, nothing fetched") << "{\"background_dish\": \"color_left\"}" << "";
+        QTest::newRow("absent") << "{}"
+                                << "";
+        QTest::newRow("empty") << "{\"background_dish\": \"\"}"
+                               << "";
+        QTest::newRow("default") << "{\"background_dish\": \"default\"}"
+                                 << "";
+        QTest::newRow("colour text") << "{\"background_dish\": \"#FFEEDD\"}"
+                                     << "#ffeedd";
+        QTest::newRow("colour with alpha") << "{\"background_dish\": \"#80FFEEDD\"}"
+                                           << "#80ffeedd";
+        QTest::newRow("not a colour") << "{\"background_dish\": \"beige\"}"
+                                      << "";
+        QTest::newRow("corner, nothing fetched") << "{\"background_dish\": \"color_left\"}"
+                                                 << "";
     }
     void cardColour() {
         QFETCH(QString, design);
