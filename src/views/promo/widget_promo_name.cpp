@@ -128,11 +128,15 @@ WidgetPromoName::Layout WidgetPromoName::layoutSpans(const QList<RichTextSpan>& 
     const double lineWidth = std::max(0.0, width);
     const double fixed = lineHeight ? *lineHeight * font.pixelSize() : 0;
     double y = 0;
+    double bottom = 0;
     out.text->beginLayout();
     for (QTextLine line = out.text->createLine(); line.isValid(); line = out.text->createLine()) {
         line.setLineWidth(lineWidth);
         const double step = fixed > 0 ? fixed : line.height();
-        line.setPosition(QPointF(0, y + (step - line.height()) / 2));
+        // Lines stand a fixed step apart; the box must also hold the last line's glyphs
+        // when the design's step is tighter than the font's own line.
+        line.setPosition(QPointF(0, y));
+        bottom = std::max(bottom, y + line.height());
         y += step;
         out.width = std::max(out.width, double(line.naturalTextWidth()));
         ++out.lines;
@@ -143,7 +147,7 @@ WidgetPromoName::Layout WidgetPromoName::layoutSpans(const QList<RichTextSpan>& 
         }
     }
     out.text->endLayout();
-    out.height = y;
+    out.height = std::max(y, bottom);
     return out;
 }
 
@@ -194,9 +198,10 @@ void WidgetPromoName::relayout() {
         int keep = 0;
         double y = 0;
         for (int i = 0; i < m_layout.lines; ++i) {
-            const double step = fixed > 0 ? fixed : m_layout.text->lineAt(i).height();
-            if (y + step > boxHeight + 0.01) break;
-            y += step;
+            const double lineHeight = m_layout.text->lineAt(i).height();
+            if (std::max(y + (fixed > 0 ? fixed : lineHeight), y + lineHeight) > boxHeight + 0.01)
+                break;
+            y += fixed > 0 ? fixed : lineHeight;
             ++keep;
         }
         m_layout = layoutSpans(spans, fontAt(size), base.style.height, base.alignment, boxWidth,

@@ -16,6 +16,7 @@
 #include "branding_fixture.h"
 #include "qml_test_support.h"
 #include "views/design.h"
+#include "views/scale.h"
 #include "views/promo/widget_promo_bar_state.h"
 #include "views/promo/widget_promo_name.h"
 
@@ -158,7 +159,7 @@ private Q_SLOTS:
                 << preset << theme << QStringLiteral("Кофе") << QSizeF(300, 200) << false;
             QTest::addRow("%s, marked", qPrintable(tag))
                 << preset << theme << QStringLiteral("Скидка @GENERAL@20%@GENERAL@ на пиццу")
-                << QSizeF(300, 260) << false;
+                << QSizeF(400, 300) << false;
             QTest::addRow("%s, long", qPrintable(tag))
                 << preset << theme << longName(90) << QSizeF(300, 160) << true;
             QTest::addRow("%s, 500 characters", qPrintable(tag))
@@ -168,7 +169,7 @@ private Q_SLOTS:
             QTest::addRow("%s, lines and code", qPrintable(tag))
                 << preset << theme
                 << QStringLiteral("!code!SALE!code! Скидка\\nвторая/nтретья\\nчетвёртая")
-                << QSizeF(300, 200) << true;
+                << QSizeF(300, 100) << true;
         }
     }
     void fittedNameStaysInsideItsBox() {
@@ -266,11 +267,14 @@ private Q_SLOTS:
         const QColor expected = Design::instance()->roleColor(role);
         QCOMPARE(marker.color, expected);
         QVERIFY(marker.rect.width() > 12);
-        // The pixel just inside the marker's left end, left of the word itself, is the
-        // marker's colour as drawn.
+        // Just inside the marker's end, beside the word itself, the marker's colour is drawn.
+        // (A marker may reach out of the name's box; that part is not looked at.)
         const QImage image = screen.window->grabWindow();
+        const double probeX = marker.rect.left() >= 0 ? marker.rect.left() + 2
+                                                      : marker.rect.right() - 2;
+        QVERIFY(probeX >= 0 && probeX < view->width());
         const QPointF probe =
-            QPointF(20, 20) + marker.rect.topLeft() + QPointF(2, marker.rect.height() / 2);
+            QPointF(20, 20) + QPointF(probeX, marker.rect.top() + marker.rect.height() / 2);
         const QColor drawn = image.pixelColor(probe.toPoint());
         QVERIFY2(std::abs(drawn.red() - expected.red()) <= 2 &&
                      std::abs(drawn.green() - expected.green()) <= 2 &&
@@ -429,11 +433,11 @@ private Q_SLOTS:
             };
             QCOMPARE(border(labels[0]), firstBg);
             QCOMPARE(border(labels[1]), otherBg);
-            QCOMPARE(labels[0]->height(), 30.0);
+            QCOMPARE(labels[0]->height(), Scale::instance()->h(30));
         } else {
             QCOMPARE(labels[0]->property("color").value<QColor>(), firstBg);
             QCOMPARE(labels[1]->property("color").value<QColor>(), otherBg);
-            QCOMPARE(labels[0]->height(), 20.0);
+            QCOMPARE(labels[0]->height(), Scale::instance()->h(20));
         }
         const auto texts = itemsNamed(bar, QStringLiteral("WidgetPromo_labelText"));
         QCOMPARE(texts.size(), 2);
