@@ -72,6 +72,7 @@ Item {
 
     // Classic: the tone over the picture and the frame of lines.
     Item {
+        id: frame
         anchors.fill: parent
         visible: GS.Design.isClassic
 
@@ -98,38 +99,38 @@ Item {
         readonly property real inset: 20 * GS.Scale.fw
         readonly property real thick: 1.5 * GS.Scale.fw
         Rectangle {
-            x: parent.inset
-            y: parent.inset
-            width: parent.width - 2 * parent.inset
-            height: parent.thick
+            x: frame.inset
+            y: frame.inset
+            width: frame.width - 2 * frame.inset
+            height: frame.thick
             color: rules.frameColor
         }
         Rectangle {
-            x: parent.inset
-            y: parent.inset
-            width: parent.thick
-            height: parent.height - 2 * parent.inset
+            x: frame.inset
+            y: frame.inset
+            width: frame.thick
+            height: frame.height - 2 * frame.inset
             color: rules.frameColor
         }
         Rectangle {
-            x: parent.width - parent.inset - parent.thick
-            y: parent.inset
-            width: parent.thick
-            height: parent.height - 2 * parent.inset
+            x: frame.width - frame.inset - frame.thick
+            y: frame.inset
+            width: frame.thick
+            height: frame.height - 2 * frame.inset
             color: rules.frameColor
         }
         Rectangle {
-            x: parent.inset
-            y: parent.height - parent.inset - parent.thick
+            x: frame.inset
+            y: frame.height - frame.inset - frame.thick
             width: 100 * GS.Scale.fw
-            height: parent.thick
+            height: frame.thick
             color: rules.frameColor
         }
         Rectangle {
-            x: parent.width - parent.inset - 100 * GS.Scale.fw
-            y: parent.height - parent.inset - parent.thick
+            x: frame.width - frame.inset - 100 * GS.Scale.fw
+            y: frame.height - frame.inset - frame.thick
             width: 100 * GS.Scale.fw
-            height: parent.thick
+            height: frame.thick
             color: rules.frameColor
         }
     }
@@ -156,14 +157,16 @@ Item {
         }
     }
     Item {
+        id: ornaments
+        objectName: "WidgetPromo_ornaments"
         anchors.fill: parent
         visible: GS.Design.isModern
         Rectangle { width: 45; height: 2; color: rules.ornamentColor }
-        Rectangle { x: parent.width - 45; width: 45; height: 2; color: rules.ornamentColor }
-        Rectangle { width: 2; height: parent.height; color: rules.ornamentColor }
-        Rectangle { x: parent.width - 2; width: 2; height: parent.height; color: rules.ornamentColor }
-        Rectangle { y: parent.height - 1.5; width: 20; height: 1.5; color: rules.ornamentColor }
-        Rectangle { x: parent.width - 20; y: parent.height - 2; width: 20; height: 2; color: rules.ornamentColor }
+        Rectangle { x: ornaments.width - 45; width: 45; height: 2; color: rules.ornamentColor }
+        Rectangle { width: 2; height: ornaments.height; color: rules.ornamentColor }
+        Rectangle { x: ornaments.width - 2; width: 2; height: ornaments.height; color: rules.ornamentColor }
+        Rectangle { y: ornaments.height - 1.5; width: 20; height: 1.5; color: rules.ornamentColor }
+        Rectangle { x: ornaments.width - 20; y: ornaments.height - 2; width: 20; height: 2; color: rules.ornamentColor }
     }
 
     // Labels: a row of chips (basic, classic) or a column of outlined chips (modern).
@@ -219,7 +222,7 @@ Item {
             objectName: "WidgetPromoName"
             visible: GS.Design.isBasic
             width: parent.width
-            height: card.height - 20 * GS.Scale.fh - (card.tags.length > 0 ? 20 * GS.Scale.fh + parent.spacing : 0)
+            height: card.height - 20 * GS.Scale.fh - (card.tags.length > 0 ? 30 * GS.Scale.fh : 0)
                     - 20 * GS.Scale.fh - (card.isSingle ? 0 : 40 * GS.Scale.fh)
             name: card.promotion.name || ""
             maxLines: rules.maxLines
@@ -269,7 +272,7 @@ Item {
             visible: GS.Design.isModern
             x: 35 * GS.Scale.fw
             width: parent.width - 70 * GS.Scale.fw
-            height: (parent.height - parent.spacing) / 2
+            height: (parent.height - 10 * GS.Scale.fh) / 2
             name: card.promotion.name || ""
             maxLines: rules.maxLines
         }
