@@ -17,6 +17,7 @@
 #include "support/errors/app_error.h"
 #include "support/libs/logger/logger.h"
 #include "support/tools/tools_event_bus.h"
+#include "support/utils/run_detached.h"
 
 const QByteArray ServiceDishImages::acceptTypes =
     "image/png,image/bmp,image/jpg,image/tiff,image/gif,image/jpeg,image/webp";
@@ -91,8 +92,12 @@ QCoro::Task<void> fetch(std::weak_ptr<bool> alive, QString address, QSize reques
         auto& registry = ServiceRegistry::instance();
         if (alive.expired() || !registry.isRegistered<ServiceDishImages>())
             throw AppError(QStringLiteral("the dish picture cache is gone"));
-        const QByteArray bytes = co_await registry.get<ServiceDishImages>()->getImageFile(address);
-        image = co_await QtConcurrent::run(decode, bytes, requested);
+        // Named, not temporaries of the awaited expression: the service is held while it runs.
+        const std::shared_ptr<ServiceDishImages> service = registry.get<ServiceDishImages>();
+        QCoro::Task<QByteArray> download = service->getImageFile(address);
+        const QByteArray bytes = co_await std::move(download);
+        QFuture<QImage> decoding = QtConcurrent::run(decode, bytes, requested);
+        image = co_await decoding;
         if (image.isNull()) error = address + QStringLiteral(": the picture does not decode");
     } catch (const std::exception& e) {
         error = errorText(e);
@@ -116,7 +121,7 @@ public:
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [alive = m_alive, address, requestedSize, job] {
-                fetch(alive, address, requestedSize, job);
+                runDetached(fetch(alive, address, requestedSize, job));
             },
             Qt::QueuedConnection);
         return response;
@@ -195,12 +200,17 @@ std::optional<QByteArray> ServiceDishImages::getFileFromCache(const QString& key
 
 QCoro::Task<QByteArray> ServiceDishImages::downloadFile(
     QString address, QList<QPair<QByteArray, QByteArray>> headers) {
-    co_return co_await cacheManager()->downloadFile(address, std::move(headers));
+    const std::shared_ptr<BaseCacheManager> manager = cacheManager();
+    QCoro::Task<QByteArray> download = manager->downloadFile(address, std::move(headers));
+    QByteArray bytes = co_await std::move(download);
+    co_return bytes;
 }
 
 QCoro::Task<QByteArray> ServiceDishImages::getImageFile(QString address) {
     _checkDesign();
-    co_return co_await _fetchAndCacheImage(std::move(address));
+    QCoro::Task<QByteArray> fetching = _fetchAndCacheImage(std::move(address));
+    QByteArray bytes = co_await std::move(fetching);
+    co_return bytes;
 }
 
 QCoro::Task<QByteArray> ServiceDishImages::_fetchAndCacheImage(QString address) {
@@ -216,13 +226,15 @@ QCoro::Task<QByteArray> ServiceDishImages::_fetchAndCacheImage(QString address) 
             bytes = *cached;
         } else {
             QList<QPair<QByteArray, QByteArray>> headers{{QByteArray("Accept"), acceptTypes}};
-            bytes = co_await downloadFile(address, std::move(headers));
+            QCoro::Task<QByteArray> download = downloadFile(address, std::move(headers));
+            bytes = co_await std::move(download);
         }
         if (alive.expired()) throw AppError(QStringLiteral("the dish picture cache is gone"));
         if (takesCornerColour() && !m_colorCache.contains(address)) {
             const bool left = m_backgroundDish == kLeft;
-            const auto color =
-                co_await QtConcurrent::run([bytes, left] { return extractColor(bytes, left); });
+            QFuture<std::optional<QColor>> reading =
+                QtConcurrent::run([bytes, left] { return extractColor(bytes, left); });
+            const std::optional<QColor> color = co_await reading;
             if (alive.expired()) throw AppError(QStringLiteral("the dish picture cache is gone"));
             if (!color) throw AppError(address + QStringLiteral(": the picture does not decode"));
             // The design may have changed while the picture was decoded.

@@ -7,6 +7,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
 
+#include "app/libs/orvane_core/models/orvane_events.h"
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_dish_images.h"
@@ -29,7 +30,11 @@ struct DishServices : BrandingServices {
         r.registerLazySingleton<ServiceDishImages>(
             [] { return std::make_shared<ServiceDishImages>(); });
     }
-    void design(const QString& json) { install(generalConfig(json).c_str()); }
+    // A new branding package, announced the way the application announces it.
+    void design(const QString& json) {
+        install(generalConfig(json).c_str());
+        sl<ToolsEventBus>()->post(EventDesignUpdate{});
+    }
 };
 
 struct Cards {
