@@ -16,7 +16,6 @@ Item {
         height: rules.covers ? placeholder.height : (implicitWidth > 0 ? width * implicitHeight / implicitWidth : 0)
         fillMode: rules.covers ? Image.PreserveAspectCrop : Image.Stretch
         source: rules.source
-        sourceSize.width: Math.max(1, placeholder.width)
         clip: true
     }
 }

@@ -30,7 +30,8 @@ Rectangle {
         imageUrl: card.imageUrl
         name: card.recommendation.name || ""
         unit: card.unit
-        nameBox: Qt.size(nameText.width, nameText.height)
+        nameWidth: nameText.width
+        nameHeight: nameText.height
         sizeGroup: card.sizeGroup
     }
 

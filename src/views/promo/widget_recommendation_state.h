@@ -26,7 +26,8 @@ class WidgetRecommendationState : public QObject {
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged FINAL)
     Q_PROPERTY(double unit READ unit WRITE setUnit NOTIFY unitChanged FINAL)
     // The name's box, and the carousel's size group the name shares its size with.
-    Q_PROPERTY(QSizeF nameBox READ nameBox WRITE setNameBox NOTIFY nameBoxChanged FINAL)
+    Q_PROPERTY(double nameWidth READ nameWidth WRITE setNameWidth NOTIFY nameBoxChanged FINAL)
+    Q_PROPERTY(double nameHeight READ nameHeight WRITE setNameHeight NOTIFY nameBoxChanged FINAL)
     Q_PROPERTY(
         NameSizeGroup* sizeGroup READ sizeGroup WRITE setSizeGroup NOTIFY sizeGroupChanged FINAL)
     // The name's own fitted size, and the one it is drawn at.
@@ -78,6 +79,10 @@ public:
     void setUnit(double unit);
     QSizeF nameBox() const { return m_nameBox; }
     void setNameBox(const QSizeF& box);
+    double nameWidth() const { return m_nameBox.width(); }
+    void setNameWidth(double width) { setNameBox(QSizeF(width, m_nameBox.height())); }
+    double nameHeight() const { return m_nameBox.height(); }
+    void setNameHeight(double height) { setNameBox(QSizeF(m_nameBox.width(), height)); }
     NameSizeGroup* sizeGroup() const { return m_sizeGroup; }
     void setSizeGroup(NameSizeGroup* group);
     double fittedNameSize() const { return m_fittedNameSize; }
