@@ -68,6 +68,7 @@ int main(int argc, char* argv[]) {
     server.addModule(makeTerminalsModule());
     server.addModule(makeIngestModule());
     server.addModule(makePhotosModule());
+    server.addModule(makeDishImagesModule());
 
     auto readJson = [](const QString& path) {
         QFile f(path);

@@ -104,10 +104,20 @@ QJsonObject modifier(const QString& name, double qty, double price) {
     return QJsonObject{{"name", name}, {"quantity", qty}, {"price", price}, {"cost", qty * price}};
 }
 
+QJsonObject dish(const QString& name, const QString& imageUrl, double price, double weight,
+                 const QString& weightType) {
+    return QJsonObject{{"name", name},   {"tags", QJsonArray()}, {"imageUrl", imageUrl},
+                       {"price", price}, {"weight", weight},     {"weightType", weightType}};
+}
+
 // The scripted order: idle, open, two lines with modifiers, a promotion, the guest's card,
 // payment, closed, idle again.
 QList<QJsonObject> scriptedOrder(const QString& posTerminalId, const QString& imageBase,
                                  int round) {
+    // Dish pictures with a plain corner, from the dish picture route next to the images.
+    QString dishBase = imageBase;
+    if (dishBase.endsWith(QStringLiteral("/images"))) dishBase.chop(7);
+    dishBase += QStringLiteral("/dishes");
     const QJsonArray greeting{imageBase + QStringLiteral("/promo-1.svg"),
                               imageBase + QStringLiteral("/promo-2.svg")};
     auto base = [&](bool opened) {
@@ -142,15 +152,16 @@ QList<QJsonObject> scriptedOrder(const QString& posTerminalId, const QString& im
     steps << withOrder(base(true));
 
     QJsonObject loyalty{
-        {"promotions", QJsonArray{QJsonObject{{"name", "Второй кофе за полцены"},
-                                              {"tags", QJsonArray{"кофе"}},
-                                              {"imageUrl", imageBase + "/promo-2.svg"}}}},
-        {"recommendations", QJsonArray{QJsonObject{{"name", "Чизкейк"},
-                                                   {"tags", QJsonArray()},
-                                                   {"imageUrl", imageBase + "/dish-1.svg"},
-                                                   {"price", 290},
-                                                   {"weight", 120},
-                                                   {"weightType", "г"}}}},
+        {"promotions", QJsonArray{QJsonObject{{"name", "Второй @GENERAL@кофе@GENERAL@ за полцены"},
+                                              {"tags", QJsonArray{"кофе", "утро"}},
+                                              {"imageUrl", imageBase + "/promo-2.svg"}},
+                                  QJsonObject{{"name", "!code!DEMO10!code! Скидка 10% на десерты"},
+                                              {"tags", QJsonArray{"десерты"}},
+                                              {"imageUrl", imageBase + "/promo-1.svg"}}}},
+        {"recommendations",
+         QJsonArray{dish("Чизкейк", imageBase + "/dish-1.svg", 290, 120, "г"),
+                    dish("Морс клюквенный", dishBase + "/F4E4D4-F4E4D4.png", 150, 0.3, "л"),
+                    dish("Тирамису", dishBase + "/F2EDE6-F2EDE6.png", 320, 110, "г")}},
         {"promotionsApplied", 1},
         {"anonymousGreetingText", "Копите баллы с картой гостя"},
         {"anonymousLoyaltyText", "Отсканируйте QR-код"},

@@ -93,3 +93,4 @@ std::unique_ptr<StubModule> makeIngestModule();
 std::unique_ptr<StubModule> makeControlModule();
 std::unique_ptr<StubModule> makePosSimulatorModule();
 std::unique_ptr<StubModule> makePhotosModule();
+std::unique_ptr<StubModule> makeDishImagesModule();

@@ -1,0 +1,260 @@
+#include "app/services/service_dish_images.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QMutex>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "app/libs/orvane_core/models/design_values.h"
+#include "app/libs/orvane_core/services/service_orvane_design.h"
+#include "app/services/base_cache_manager.h"
+#include "support/app/service_registry.h"
+#include "support/errors/app_error.h"
+#include "support/libs/logger/logger.h"
+#include "support/tools/tools_event_bus.h"
+#include "support/utils/run_detached.h"
+
+const QByteArray ServiceDishImages::acceptTypes =
+    "image/png,image/bmp,image/jpg,image/tiff,image/gif,image/jpeg,image/webp";
+
+namespace {
+const QString kLeft = QStringLiteral("color_left");
+const QString kRight = QStringLiteral("color_right");
+
+bool isNone(const std::optional<QString>& value) {
+    return !value || value->isEmpty() || *value == u"default";
+}
+
+// One picture asked for by the QML loader; the fetch runs on the UI thread and hands the
+// decoded picture over under the lock.
+struct DishJob {
+    QMutex mutex;
+    QQuickImageResponse* response = nullptr;
+    QImage image;
+    QString error;
+    bool done = false;
+};
+
+class DishResponse : public QQuickImageResponse {
+public:
+    explicit DishResponse(std::shared_ptr<DishJob> job) : m_job(std::move(job)) {
+        QMutexLocker lock(&m_job->mutex);
+        m_job->response = this;
+    }
+    ~DishResponse() override {
+        QMutexLocker lock(&m_job->mutex);
+        m_job->response = nullptr;
+    }
+    QQuickTextureFactory* textureFactory() const override {
+        QMutexLocker lock(&m_job->mutex);
+        return QQuickTextureFactory::textureFactoryForImage(m_job->image);
+    }
+    QString errorString() const override {
+        QMutexLocker lock(&m_job->mutex);
+        return m_job->error;
+    }
+
+private:
+    std::shared_ptr<DishJob> m_job;
+};
+
+void finish(const std::shared_ptr<DishJob>& job, QImage image, QString error) {
+    QMutexLocker lock(&job->mutex);
+    if (job->done) return;
+    job->done = true;
+    job->image = std::move(image);
+    job->error = std::move(error);
+    if (job->response) Q_EMIT job->response->finished();
+}
+
+// Off the UI thread: pictures from the back office can be large.
+QImage decode(const QByteArray& bytes, QSize requested) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize natural = reader.size();
+    if (natural.isValid() && requested.width() > 0)
+        reader.setScaledSize(natural.scaled(requested.width(), 1 << 20, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+QCoro::Task<void> fetch(std::weak_ptr<bool> alive, QString address, QSize requested,
+                        std::shared_ptr<DishJob> job) {
+    QImage image;
+    QString error;
+    try {
+        auto& registry = ServiceRegistry::instance();
+        if (alive.expired() || !registry.isRegistered<ServiceDishImages>())
+            throw AppError(QStringLiteral("the dish picture cache is gone"));
+        // Named, not temporaries of the awaited expression: the service is held while it runs.
+        const std::shared_ptr<ServiceDishImages> service = registry.get<ServiceDishImages>();
+        QCoro::Task<QByteArray> download = service->getImageFile(address);
+        const QByteArray bytes = co_await std::move(download);
+        QFuture<QImage> decoding = QtConcurrent::run(decode, bytes, requested);
+        image = co_await decoding;
+        if (image.isNull()) error = address + QStringLiteral(": the picture does not decode");
+    } catch (const std::exception& e) {
+        error = errorText(e);
+    } catch (...) {
+        error = QStringLiteral("the picture could not be loaded");
+    }
+    finish(job, std::move(image), std::move(error));
+}
+
+class DishProvider : public QQuickAsyncImageProvider {
+public:
+    explicit DishProvider(std::weak_ptr<bool> alive) : m_alive(std::move(alive)) {}
+
+    // Called on the QML loader's thread.
+    QQuickImageResponse* requestImageResponse(const QString& id,
+                                              const QSize& requestedSize) override {
+        auto job = std::make_shared<DishJob>();
+        auto* response = new DishResponse(job);
+        const QString address = QString::fromUtf8(QByteArray::fromBase64(
+            id.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive = m_alive, address, requestedSize, job] {
+                runDetached(fetch(alive, address, requestedSize, job));
+            },
+            Qt::QueuedConnection);
+        return response;
+    }
+
+private:
+    std::weak_ptr<bool> m_alive;
+};
+
+std::shared_ptr<BaseCacheManager> cacheManager() {
+    auto& registry = ServiceRegistry::instance();
+    if (!registry.isRegistered<BaseCacheManager>())
+        throw AppError(QStringLiteral("no picture cache is registered"));
+    return registry.get<BaseCacheManager>();
+}
+}  // namespace
+
+ServiceDishImages::ServiceDishImages() = default;
+ServiceDishImages::~ServiceDishImages() = default;
+
+QUrl ServiceDishImages::imageSource(const QString& address) {
+    return QUrl(QStringLiteral("image://") + providerId + u'/' +
+                QString::fromLatin1(address.toUtf8().toBase64(QByteArray::Base64UrlEncoding |
+                                                              QByteArray::OmitTrailingEquals)));
+}
+
+void ServiceDishImages::installOn(QQmlEngine* engine) {
+    if (!engine || engine->imageProvider(providerId)) return;
+    engine->addImageProvider(providerId, new DishProvider(m_alive));
+}
+
+void ServiceDishImages::_checkDesign() {
+    const auto value = DesignSwitch::design().designConfig().text("background_dish");
+    if (value == m_backgroundDish) return;
+    m_backgroundDish = value;
+    clearCache();
+}
+
+bool ServiceDishImages::takesCornerColour() const {
+    return m_backgroundDish == kLeft || m_backgroundDish == kRight;
+}
+
+void ServiceDishImages::clearCache() {
+    m_colorCache.clear();
+}
+
+std::optional<QColor> ServiceDishImages::getColor(const QString& address) {
+    _checkDesign();
+    if (isNone(m_backgroundDish)) return std::nullopt;
+    if (takesCornerColour()) {
+        const auto it = m_colorCache.constFind(address);
+        if (address.isEmpty() || it == m_colorCache.constEnd()) return std::nullopt;
+        return *it;
+    }
+    try {
+        return QColor::fromRgba(DesignValues::asColor(*m_backgroundDish));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QColor> ServiceDishImages::extractColor(const QByteArray& bytes, bool left) {
+    QImage image = QImage::fromData(bytes);
+    if (image.isNull() || image.width() < 1 || image.height() < 1) return std::nullopt;
+    const int x = left ? 0 : image.width() - 1;
+    return QColor::fromRgba(image.pixel(x, image.height() - 1));
+}
+
+std::optional<QColor> ServiceDishImages::extractColor(const QByteArray& bytes) const {
+    return extractColor(bytes, m_backgroundDish == kLeft);
+}
+
+std::optional<QByteArray> ServiceDishImages::getFileFromCache(const QString& key) const {
+    return cacheManager()->getFileFromCache(key);
+}
+
+QCoro::Task<QByteArray> ServiceDishImages::downloadFile(
+    QString address, QList<QPair<QByteArray, QByteArray>> headers) {
+    const std::shared_ptr<BaseCacheManager> manager = cacheManager();
+    QCoro::Task<QByteArray> download = manager->downloadFile(address, std::move(headers));
+    QByteArray bytes = co_await std::move(download);
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> ServiceDishImages::getImageFile(QString address) {
+    _checkDesign();
+    QCoro::Task<QByteArray> fetching = _fetchAndCacheImage(std::move(address));
+    QByteArray bytes = co_await std::move(fetching);
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> ServiceDishImages::_fetchAndCacheImage(QString address) {
+    ++m_inFlight;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto alive = std::weak_ptr<bool>(m_alive);
+    try {
+        auto cached = getFileFromCache(address);
+        const bool fromCache = cached.has_value();
+        QByteArray bytes;
+        if (fromCache) {
+            bytes = *cached;
+        } else {
+            QList<QPair<QByteArray, QByteArray>> headers{{QByteArray("Accept"), acceptTypes}};
+            QCoro::Task<QByteArray> download = downloadFile(address, std::move(headers));
+            bytes = co_await std::move(download);
+        }
+        if (alive.expired()) throw AppError(QStringLiteral("the dish picture cache is gone"));
+        if (takesCornerColour() && !m_colorCache.contains(address)) {
+            const bool left = m_backgroundDish == kLeft;
+            QFuture<std::optional<QColor>> reading =
+                QtConcurrent::run([bytes, left] { return extractColor(bytes, left); });
+            const std::optional<QColor> color = co_await reading;
+            if (alive.expired()) throw AppError(QStringLiteral("the dish picture cache is gone"));
+            if (!color) throw AppError(address + QStringLiteral(": the picture does not decode"));
+            // The design may have changed while the picture was decoded.
+            if (takesCornerColour() && (m_backgroundDish == kLeft) == left) {
+                m_colorCache.insert(address, *color);
+                auto& registry = ServiceRegistry::instance();
+                if (registry.isRegistered<ToolsEventBus>())
+                    registry.get<ToolsEventBus>()->post(EventDishImageLoaded{address});
+            }
+        }
+        --m_inFlight;
+        logI(QStringLiteral("Конец загрузки изображения. Время[%1] Кеш[%2] Очередь[%3] url[%4]")
+                 .arg(elapsed.elapsed())
+                 .arg(fromCache ? QStringLiteral("true") : QStringLiteral("false"))
+                 .arg(m_inFlight)
+                 .arg(address));
+        co_return bytes;
+    } catch (const std::exception& e) {
+        if (!alive.expired()) --m_inFlight;
+        logE(QStringLiteral("Ошибка при загрузке изображения: ") + address, e);
+        throw;
+    }
+}
