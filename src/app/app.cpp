@@ -24,6 +24,7 @@
 #include "support/libs/logger/logger.h"
 #include "support/libs/reporting/error_reporting_client.h"
 #include "support/libs/translator/translator_service.h"
+#include "support/tools/screen_placement.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_storage.h"
 #include "support/utils/scheduler.h"
@@ -166,10 +167,11 @@ void App::showRootView() {
     }
     if (auto* window = qobject_cast<QQuickWindow*>(e->rootObjects().constFirst())) {
         if (qEnvironmentVariable("GS_WINDOWED") != u"1") {
-            // Kiosks often run without a window manager, which would ignore the full-screen
-            // request: cover the screen ourselves as well.
-            if (const QScreen* screen = window->screen()) window->setGeometry(screen->geometry());
-            window->showFullScreen();
+            // Full screen on the guest-facing monitor, following it when it is re-plugged.
+            auto& r = ServiceRegistry::instance();
+            const QString setting =
+                r.isRegistered<Config>() ? sl<Config>()->displayScreen() : QString();
+            new ScreenPlacement(window, setting, true, window);
         }
     }
 }

@@ -42,7 +42,12 @@ QCoro::Task<void> setupDI() {
         reg.registerLazySingleton<ToolsMapper>([] { return std::make_shared<ToolsMapper>(); });
     // Application services, all lazy, in their start-up order.
     auto& r = ServiceRegistry::instance();
-    r.registerLazySingleton<Translate>([] { return std::make_shared<Translate>(); });
+    r.registerLazySingleton<Translate>([] {
+        auto& registry = ServiceRegistry::instance();
+        return std::make_shared<Translate>(registry.isRegistered<Config>()
+                                               ? sl<Config>()->uiLanguage()
+                                               : Translate::fallbackLanguage);
+    });
     r.registerLazySingleton<ServiceOrvaneBuildConfig>(
         [] { return std::make_shared<ServiceOrvaneBuildConfig>(sl<Config>()); });
     r.registerLazySingleton<ServiceOrvaneDesign>(

@@ -33,6 +33,21 @@ public:
         return value(QStringLiteral("secrets/plaintext_fallback")) == u"true";
     }
     bool logToConsole() const { return value(QStringLiteral("log/console")) == u"true"; }
+    // The column of the translation table the texts come from; "ru" when not set.
+    QString uiLanguage() const {
+        const QString language = value(QStringLiteral("ui/language")).trimmed();
+        return language.isEmpty() ? QStringLiteral("ru") : language;
+    }
+    // The guest-facing monitor, by name or index; empty: the first one that is not primary.
+    QString displayScreen() const { return value(QStringLiteral("display/screen")).trimmed(); }
+    // Night dimming: "HH:mm" local times and the brightness (0.1 to 1) between them.
+    QString nightStart() const { return value(QStringLiteral("screen_care/night_start")); }
+    QString nightEnd() const { return value(QStringLiteral("screen_care/night_end")); }
+    QString nightBrightness() const {
+        return value(QStringLiteral("screen_care/night_brightness"));
+    }
+    // Largest pixel shift of the idle carousel's slow drift; empty: the built-in amount.
+    QString shiftPixels() const { return value(QStringLiteral("screen_care/shift_pixels")); }
     // Demo runs only: a folder that receives a picture of the screen after each change.
     QString screenshotDir() const { return value(QStringLiteral("demo/screenshot_dir")); }
 };

@@ -4,7 +4,7 @@
 #include <QStandardPaths>
 
 QStringList ConfigProduct::keys() {
-    return {
+    QStringList all = {
         QStringLiteral("backend/auth_base_url"),       QStringLiteral("backend/terminals_base_url"),
         QStringLiteral("backend/payloads_base_url"),   QStringLiteral("backend/client_id"),
         QStringLiteral("backend/service_username"),    QStringLiteral("backend/service_password"),
@@ -15,6 +15,12 @@ QStringList ConfigProduct::keys() {
         QStringLiteral("device/default_settings_pin"), QStringLiteral("log/console"),
         QStringLiteral("secrets/plaintext_fallback"),  QStringLiteral("demo/screenshot_dir"),
     };
+    // Kiosk settings: the texts' language, the guest-facing monitor, screen care.
+    all << QStringLiteral("ui/language") << QStringLiteral("display/screen")
+        << QStringLiteral("screen_care/night_start") << QStringLiteral("screen_care/night_end")
+        << QStringLiteral("screen_care/night_brightness")
+        << QStringLiteral("screen_care/shift_pixels");
+    return all;
 }
 
 QString ConfigProduct::environmentName(const QString& key) {

@@ -18,16 +18,25 @@ ApplicationWindow {
         // Display scaling follows the window from now on, once per change of its metrics.
         GS.Scale.attach(root);
         GS.Shell.attach(root);
+        GS.ScreenCare.attach();
         if (GS.Startup.errorText === "")
             GS.Shell.push("ScreenHome");
     }
-    Component.onDestruction: GS.Shell.detach()
+    Component.onDestruction: {
+        GS.ScreenCare.stop();
+        GS.Shell.detach();
+    }
 
     // The application shell: the root navigation stack, dialogs over it, notices on top.
     Item {
         id: appShell
         objectName: "appShell"
         anchors.fill: parent
+        // The idle carousel's slow drift (a few pixels; see ScreenCare).
+        transform: Translate {
+            x: GS.ScreenCare.shiftX
+            y: GS.ScreenCare.shiftY
+        }
 
         StackView {
             id: navigation
@@ -153,6 +162,15 @@ ApplicationWindow {
         enabled: GS.Shell.progressVisible
         Behavior on opacity { NumberAnimation { duration: 500 } }
         sourceComponent: GS.ProgressDialog {}
+    }
+
+    // Night dimming: a black veil over everything, taking no input.
+    Rectangle {
+        objectName: "screenCareVeil"
+        anchors.fill: parent
+        color: "#000000"
+        opacity: 1 - GS.ScreenCare.brightness
+        visible: opacity > 0
     }
 
     Shortcut {

@@ -10,9 +10,12 @@
 #include "support/tools/tools_event_bus.h"
 #include "views/design.h"
 #include "views/home/screen_home_state.h"
+#include "views/shell/screen_care.h"
 
 WidgetIdleState::WidgetIdleState(QObject* parent)
     : QObject(parent), m_carousel(new CarouselState(this)) {
+    // The carousel is the screen's longest static state: the picture drifts while it shows.
+    ScreenCare::instance()->setIdleRunning(true);
     auto bus = sl<ToolsEventBus>();
     m_bus = bus;
     m_subscription = bus->subscribe<EventAppContextChanged>(
@@ -27,6 +30,7 @@ QColor WidgetIdleState::scaffoldColor() const {
 }
 
 WidgetIdleState::~WidgetIdleState() {
+    ScreenCare::instance()->setIdleRunning(false);
     if (auto bus = m_bus.lock()) bus->unsubscribe(m_subscription);
 }
 

@@ -166,11 +166,19 @@ ordered_json BuildConfig::toJson() const {
 }
 
 std::optional<QString> BuildConfig::getTranslate(const QString& key) const {
+    return getTranslate(key, QStringLiteral("ru"));
+}
+
+std::optional<QString> BuildConfig::getTranslate(const QString& key,
+                                                 const QString& language) const {
     const auto& entry = jsonField(textsModel, key.toStdString().c_str());
     if (entry.is_string()) return QString::fromStdString(entry.get<std::string>());
     if (entry.is_object()) {
-        const auto& ru = jsonField(entry, "ru");
-        if (ru.is_string()) return QString::fromStdString(ru.get<std::string>());
+        for (const std::string& column : {language.toStdString(), std::string("ru")}) {
+            const auto& text = jsonField(entry, column.c_str());
+            if (text.is_string() && !text.get<std::string>().empty())
+                return QString::fromStdString(text.get<std::string>());
+        }
     }
     return std::nullopt;
 }

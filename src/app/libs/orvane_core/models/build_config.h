@@ -67,4 +67,6 @@ public:
 
     // The "texts_model" entry of a key: a text as it is, an object's "ru" text, else none.
     std::optional<QString> getTranslate(const QString& key) const;
+    // A per-language entry takes `language`, else "ru".
+    std::optional<QString> getTranslate(const QString& key, const QString& language) const;
 };

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <climits>
+#include <map>
 #include <memory>
 
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
@@ -52,13 +53,18 @@ bool keyFromName(const QString& name, AppTranslates* key) {
     return false;
 }
 
+QString textLanguage() {
+    auto& r = ServiceRegistry::instance();
+    return r.isRegistered<Translate>() ? r.get<Translate>()->language : Translate::fallbackLanguage;
+}
+
 QString toString(AppTranslates key) {
     const QString name = keyName(key);
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<ServiceOrvaneBuildConfig>()) {
         const auto service = r.get<ServiceOrvaneBuildConfig>();
         if (service->hasBuildConfig()) {
-            const auto candidate = service->getBuildConfig().getTranslate(name);
+            const auto candidate = service->getBuildConfig().getTranslate(name, textLanguage());
             if (candidate && !candidate->isEmpty()) return *candidate;
         }
     }
@@ -84,11 +90,17 @@ QString plural(long long count, const QString& zero, const QString& one, const Q
     if (count == 0) return zero;
     if (count == 1) return one;
     if (count == 2) return two;
-    static const std::unique_ptr<icu::PluralRules> rules = [] {
+    // One rule set per language, made on first use (ICU's CLDR data).
+    static std::map<QString, std::unique_ptr<icu::PluralRules>> cache;
+    const QString language = textLanguage();
+    auto found = cache.find(language);
+    if (found == cache.end()) {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::PluralRules> r(icu::PluralRules::forLocale(icu::Locale("ru"), status));
-        return U_SUCCESS(status) ? std::move(r) : nullptr;
-    }();
+        std::unique_ptr<icu::PluralRules> made(
+            icu::PluralRules::forLocale(icu::Locale(language.toLatin1().constData()), status));
+        found = cache.emplace(language, U_SUCCESS(status) ? std::move(made) : nullptr).first;
+    }
+    const auto& rules = found->second;
     if (!rules) return other;
     std::string category;
     const bool fitsInt = count >= INT32_MIN && count <= INT32_MAX;

@@ -66,6 +66,8 @@ const std::array<AppTranslates, count>& all();
 
 QString keyName(AppTranslates key);
 QString defaultText(AppTranslates key);
+// The language texts and plural rules follow: the translation table's ("ru" without one).
+QString textLanguage();
 // Build configuration override, then the translation table, then the default.
 QString toString(AppTranslates key);
 QString toUpperCaseIfDefault(AppTranslates key);
@@ -76,7 +78,7 @@ namespace UpperCaseExtension {
 QString toUpperCaseIfDefault(const QString& text);
 }  // namespace UpperCaseExtension
 
-// 0, 1 and 2 exactly first, then the "ru" plural rule.
+// 0, 1 and 2 exactly first, then the plural rule of the text language.
 QString plural(long long count, const QString& zero, const QString& one, const QString& two,
                const QString& few, const QString& many, const QString& other);
 QString pluralBonus(long long count);
