@@ -94,6 +94,7 @@ Item {
                         height: parent.height
                         controlsVisible: homeState.orderControlsVisible
                         lines: homeState.orderPreview
+                        stale: homeState.orderStale
                     }
                 }
 

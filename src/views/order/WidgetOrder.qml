@@ -10,6 +10,7 @@ Rectangle {
     objectName: "WidgetOrder"
     property bool controlsVisible: false
     property var lines: []
+    property bool stale: false
     // The line colour of the preset in force (the screen's view-model chooses it).
     property color textColor: GS.Design.colors.basic_3
 
