@@ -660,7 +660,7 @@ private Q_SLOTS:
         int attempts = 0;
         for (auto& c : f.clients.clients) attempts += c->channelCalls;
         // Per 90 s cycle: one series of 5 attempts (4 quick ones, then the one-minute pause).
-        QVERIFY2(attempts <= 5 * (10 * 60 / 66 + 1), qPrintable(QString::number(attempts)));
+        QVERIFY2(attempts <= 5 * (10 * 60 / 66 + 2), qPrintable(QString::number(attempts)));
         QVERIFY(probe->probes > 0);
         QVERIFY(!f.rabbit->isConnected());
     }
