@@ -7,6 +7,7 @@
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/libs/orvane_core/translate/translate.h"
 #include "app/services/alert_presenter.h"
+#include "app/services/amqp_port_probe.h"
 #include "app/services/base_cache_manager.h"
 #include "app/services/link_sequence.h"
 #include "app/services/service_app_context.h"
@@ -18,6 +19,7 @@
 #include "app/services/service_payloads.h"
 #include "app/services/service_rabbit.h"
 #include "app/services/service_rabbit_link.h"
+#include "app/services/service_stale_order.h"
 #include "app/services/service_terminals.h"
 #include "app/services/settings_pin_guard.h"
 #include "app/tools/tools_mapper.h"
@@ -69,6 +71,12 @@ QCoro::Task<void> setupDI() {
     r.registerLazySingleton<ServiceConnectionHealth>(
         [] { return std::make_shared<ServiceConnectionHealth>(); });
     r.registerLazySingleton<ServiceDevice>([] { return std::make_shared<ServiceDevice>(); });
+    r.registerLazySingleton<ServiceStaleOrder>([] {
+        auto stale = ServiceStaleOrder::fromConfig();
+        sl<ServiceConnectionHealth>()->setStaleOrder(stale);
+        return stale;
+    });
+    r.registerLazySingleton<AmqpPortProbe>([] { return std::make_shared<AmqpPortProbeTcp>(); });
     if (!r.isRegistered<ServiceRabbit>()) {
         r.registerLazySingleton<ServiceRabbit>([] {
             auto rabbit =

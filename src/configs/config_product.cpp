@@ -14,6 +14,8 @@ QStringList ConfigProduct::keys() {
         QStringLiteral("build_config/dev_server_url"), QStringLiteral("layout_overlay/token"),
         QStringLiteral("device/default_settings_pin"), QStringLiteral("log/console"),
         QStringLiteral("secrets/plaintext_fallback"),  QStringLiteral("demo/screenshot_dir"),
+        QStringLiteral("link/stale_order_after_seconds"),
+        QStringLiteral("link/stale_order_state"),
     };
     // Kiosk settings: the texts' language, the guest-facing monitor, screen care.
     all << QStringLiteral("ui/language") << QStringLiteral("display/screen")

@@ -5,6 +5,7 @@
 #include "app/services/service_connection_health.h"
 #include "app/services/service_rabbit.h"
 #include "fake_amqp_client.h"
+#include "fake_port_probe.h"
 #include "fake_rabbit_link.h"
 #include "test_support.h"
 
@@ -27,7 +28,6 @@ AmqpError lost() {
 AmqpError refused() {
     return AmqpError(AmqpErrorKind::connectionFailed, QStringLiteral("refused"));
 }
-
 
 // A context message as the POS plug-in publishes it; createdAt relative to `base` in seconds.
 QByteArray contextMessage(const QDateTime& base, int createdAtSecs,
@@ -568,6 +568,99 @@ private Q_SLOTS:
         QCOMPARE(f.link->resubscribes, 1);
         QCOMPARE(f.rabbit->consumerGeneration(), 2);
         QVERIFY(f.health->isRabbitConnectedNow());
+    }
+
+    // With the port probe, the waits between attempts end once the broker's port accepts
+    // again: after an outage of any length the resync starts within one probe period and the
+    // 2-second wait. The retry table still paces the AMQP attempts, and the probe knocks once
+    // per 2 s, nothing more. Rows: the loss the broker connection reconnects itself, and a
+    // missed heartbeat, which restarts the connection through the recovery back-off.
+    void probeEndsLongWaits_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("outageMs");
+        for (const auto& [name, kind] : {std::pair{"lost", AmqpErrorKind::connection},
+                                         std::pair{"heartbeat", AmqpErrorKind::heartbeatFailed}}) {
+            for (int outage : {1000, 60000, 600000, 3 * 3600 * 1000})
+                QTest::addRow("%s %d s", name, outage / 1000) << int(kind) << outage;
+        }
+    }
+    void probeEndsLongWaits() {
+        QFETCH(int, kind);
+        QFETCH(int, outageMs);
+        AmqpLogCapture amqpLog;
+        Fixture f;
+        auto probe = std::make_shared<FakePortProbe>();
+        ServiceRegistry::instance().registerSingleton<AmqpPortProbe>(probe);
+        bool brokerDown = false;
+        f.clients.setup = [&brokerDown](FakeAmqpClient& c) {
+            if (brokerDown) c.channelFailure = refused();
+        };
+        QVERIFY(f.start());
+        auto setDown = [&](bool down) {
+            brokerDown = down;
+            probe->accepting = !down;
+            for (auto& c : f.clients.clients) {
+                if (down)
+                    c->channelFailure = refused();
+                else
+                    c->channelFailure.reset();
+            }
+        };
+        setDown(true);
+        f.clients.last().failConnection(
+            AmqpError(AmqpErrorKind(kind), QStringLiteral("broker went away")));
+        f.clock().advance(Millis(outageMs));
+        QVERIFY(!f.rabbit->isConnected());
+        // Not hammered: one probe per 2 s at most.
+        QVERIFY2(probe->probes <= outageMs / 2000 + 1, qPrintable(QString::number(probe->probes)));
+        if (probe->probes > 0) {
+            QCOMPARE(probe->lastPort, 5673);
+            QCOMPARE(probe->lastHost, QStringLiteral("127.0.0.1"));
+        }
+        setDown(false);
+        const Millis took = f.runUntil([&] { return f.link->resubscribes > 0; });
+        // A probe period, the 2-second wait before declaring, one clock step.
+        QVERIFY2(took <= Millis(2000 + 2000 + 100), qPrintable(QString::number(took.count())));
+        QVERIFY(f.rabbit->isConnected());
+        QCOMPARE(f.link->resubscribes, 1);
+        // The broker connection's long pause was cut short, and it says so (the recovery
+        // back-off shows it in the timing above).
+        if (outageMs >= 600000 && kind == int(AmqpErrorKind::connection)) {
+            QVERIFY(amqpLog.contains(
+                QStringLiteral(" [*] Брокер снова принимает подключения, ожидание прервано")));
+        }
+        f.clock().advance(Millis(600000));
+        QCOMPARE(f.link->resubscribes, 1);
+    }
+
+    // A broker that answers on its port but refuses us (wrong login, no permission) keeps the
+    // whole wait: the probe must not turn the back-off into a stream of attempts.
+    void probeKeepsWaitWhenBrokerRefuses() {
+        Fixture f;
+        auto probe = std::make_shared<FakePortProbe>();
+        probe->accepting = true;
+        ServiceRegistry::instance().registerSingleton<AmqpPortProbe>(probe);
+        const AmqpError accessRefused(AmqpErrorKind::connection,
+                                      QStringLiteral("403 ACCESS_REFUSED"));
+        f.clients.setup = [&](FakeAmqpClient& c) { c.channelFailure = accessRefused; };
+        bool failed = false;
+        auto run = [](std::shared_ptr<ServiceRabbit> r, bool* flag) -> QCoro::Task<void> {
+            try {
+                auto starting = r->startListen(brokerConfig());
+                co_await starting;
+            } catch (const AppError&) {
+                *flag = true;
+            }
+        };
+        run(f.rabbit, &failed);
+        QVERIFY(failed);
+        f.clock().advance(Millis(10 * 60000));
+        int attempts = 0;
+        for (auto& c : f.clients.clients) attempts += c->channelCalls;
+        // Per 90 s cycle: one series of 5 attempts (4 quick ones, then the one-minute pause).
+        QVERIFY2(attempts <= 5 * (10 * 60 / 66 + 2), qPrintable(QString::number(attempts)));
+        QVERIFY(probe->probes > 0);
+        QVERIFY(!f.rabbit->isConnected());
     }
 
     // A replaced client is closed even while it is still trying to connect, so its worker

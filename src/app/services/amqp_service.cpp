@@ -4,6 +4,7 @@
 #include <random>
 
 #include "support/app/service_registry.h"
+#include "support/utils/run_detached.h"
 
 Q_LOGGING_CATEGORY(lcAmqp, "AMQP")
 
@@ -35,8 +36,9 @@ AmqpService::AmqpService(AmqpConnectionSettings settings, const AmqpClientFactor
     : m_settings(std::move(settings)), m_scheduler(sl<Scheduler>()) {
     m_settings.connectionName = randomConnectionName(m_settings.connectionName);
     m_client = factory(m_settings);
-    QObject::connect(m_client.get(), &AmqpClient::connectionError, &m_guard,
-                     [this](const AmqpError& e) { handleError(e); });
+    QObject::connect(
+        m_client.get(), &AmqpClient::connectionError, &m_guard,
+        guarded("AmqpService.connectionError", [this](const AmqpError& e) { handleError(e); }));
 }
 
 AmqpService::~AmqpService() {
@@ -78,6 +80,7 @@ QCoro::Task<void> AmqpService::connect() {
         co_return;
     }
     m_channel = channel;
+    m_brokerAway = false;
     m_remainingBudget = kBudget;
     m_isReconnecting = false;
     m_reconnectAttempt = 0;
@@ -88,6 +91,7 @@ QCoro::Task<void> AmqpService::connect() {
 
 void AmqpService::handleError(const AmqpError& error) {
     if (m_detached) return;
+    m_brokerAway = error.kind() == AmqpErrorKind::connectionFailed;
     amqpLog(QStringLiteral(" [*] Исключение AMQP ") + error.toString() +
                 QStringLiteral(" идетПереподключение[") + boolText(m_isReconnecting) +
                 QStringLiteral("] оставшийсяБюджет[") + QString::number(m_remainingBudget) + u']',
@@ -98,13 +102,17 @@ void AmqpService::handleError(const AmqpError& error) {
 }
 
 void AmqpService::schedule(Millis delay, std::function<void(AmqpService&)> step) {
-    m_pending.cancel();
     std::weak_ptr<AmqpService> weak = weak_from_this();
-    m_pending = m_scheduler->singleShot(delay, [weak, step = std::move(step)] {
-        auto self = weak.lock();
-        if (!self || self->m_detached) return;
-        step(*self);
-    });
+    m_pending.start(*m_scheduler, delay, m_settings.host, m_settings.port, m_brokerAway,
+                    [weak, step = std::move(step)] {
+                        auto self = weak.lock();
+                        if (!self || self->m_detached) return;
+                        if (self->m_pending.wasCutShort()) {
+                            amqpLog(QStringLiteral(
+                                " [*] Брокер снова принимает подключения, ожидание прервано"));
+                        }
+                        step(*self);
+                    });
 }
 
 QCoro::Task<void> AmqpService::reconnect() {

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/services/amqp_client.h"
+#include "app/services/amqp_port_probe.h"
 #include "support/utils/scheduler.h"
 
 // Writes one line to the diagnostic log under the name "AMQP" (a Qt logging category, not the
@@ -63,7 +64,10 @@ private:
     bool m_isReconnecting = false;
     int m_reconnectAttempt = 0;
     bool m_detached = false;
-    TimerHandle m_pending;
+    // The last failure was the broker not answering at all: a probe that gets through may end
+    // the wait that follows.
+    bool m_brokerAway = false;
+    ProbedWait m_pending;
     // Context of the client connections: they go when this service goes.
     QObject m_guard;
 };

@@ -1,5 +1,6 @@
 #include "app/services/service_connection_health.h"
 
+#include "app/services/service_stale_order.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 
@@ -92,22 +93,29 @@ void ServiceConnectionHealth::resetWindow() {
     m_subscribeErrorsBySource.clear();
 }
 
+void ServiceConnectionHealth::setStaleOrder(const std::shared_ptr<ServiceStaleOrder>& staleOrder) {
+    m_staleOrder = staleOrder;
+}
+
 void ServiceConnectionHealth::markRabbitConnected() {
     m_isRabbitConnectedNow = true;
     ++m_rabbitConnects;
     m_lastRabbitConnectedAt = m_scheduler->now();
+    if (auto stale = m_staleOrder.lock()) stale->linkRestored();
 }
 
 void ServiceConnectionHealth::markRabbitDisconnected() {
     m_isRabbitConnectedNow = false;
     ++m_rabbitDisconnects;
     m_lastRabbitDisconnectedAt = m_scheduler->now();
+    if (auto stale = m_staleOrder.lock()) stale->linkLost();
 }
 
 void ServiceConnectionHealth::markRabbitError(const QString& error) {
     ++m_rabbitErrors;
     m_lastRabbitErrorAt = m_scheduler->now();
     logE(QStringLiteral("Мониторинг подключения: ошибка Rabbit [") + error + u']');
+    if (auto stale = m_staleOrder.lock()) stale->linkLost();
 }
 
 void ServiceConnectionHealth::markRabbitMessageReceived() {

@@ -11,6 +11,8 @@
 
 // Counts what happens on the terminal link and writes one summary line every 30 minutes, for
 // reading in shipped logs. It never acts on the link.
+class ServiceStaleOrder;
+
 class ServiceConnectionHealth {
 public:
     static constexpr Millis kSummaryPeriod{30 * 60 * 1000};
@@ -54,6 +56,11 @@ public:
     qint64 contextUpdates() const { return m_contextUpdates; }
     const CountMap& ignoredByReason() const { return m_ignoredByReason; }
 
+    // Told of every loss and return of the broker link; for the link-health panel it also
+    // says whether, and why, the order on screen is no longer current.
+    void setStaleOrder(const std::shared_ptr<ServiceStaleOrder>& staleOrder);
+    std::shared_ptr<ServiceStaleOrder> staleOrder() const { return m_staleOrder.lock(); }
+
 private:
     void resetWindow();
 
@@ -69,4 +76,5 @@ private:
            m_contextUpdates = 0, m_rabbitDecodeErrors = 0, m_subscribeSuccesses = 0,
            m_subscribeErrors = 0;
     CountMap m_ignoredByReason, m_subscribeSuccessBySource, m_subscribeErrorsBySource;
+    std::weak_ptr<ServiceStaleOrder> m_staleOrder;
 };

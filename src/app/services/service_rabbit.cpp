@@ -7,6 +7,7 @@
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/rest/credential_mask.h"
+#include "support/utils/run_detached.h"
 
 namespace {
 const QString kIgnoredAddress = QStringLiteral("несовпадение_terminal_или_component");
@@ -275,21 +276,22 @@ void ServiceRabbit::listen(const std::shared_ptr<AmqpClient>& client, const QStr
     dropConsumerConnections();
     m_consumerConnections << QObject::connect(
         client.get(), &AmqpClient::delivered, &m_guard,
-        [this, tag](const QString& t, const QByteArray& body) {
+        guarded("ServiceRabbit.delivered", [this, tag](const QString& t, const QByteArray& body) {
             if (t == tag) onMessage(body);
-        });
+        }));
     m_consumerConnections << QObject::connect(
         client.get(), &AmqpClient::consumerFailed, &m_guard,
-        [this, tag, queue, generation](const QString& t, const AmqpError& e) {
-            if (t != tag || generation != m_consumerGeneration) return;
-            onStreamFailed(queue, e.toString(), false);
-        });
+        guarded("ServiceRabbit.consumerFailed",
+                [this, tag, queue, generation](const QString& t, const AmqpError& e) {
+                    if (t != tag || generation != m_consumerGeneration) return;
+                    onStreamFailed(queue, e.toString(), false);
+                }));
     m_consumerConnections << QObject::connect(
         client.get(), &AmqpClient::consumerEnded, &m_guard,
-        [this, tag, queue, generation](const QString& t) {
+        guarded("ServiceRabbit.consumerEnded", [this, tag, queue, generation](const QString& t) {
             if (t != tag || generation != m_consumerGeneration) return;
             onStreamFailed(queue, QString(), true);
-        });
+        }));
 }
 
 void ServiceRabbit::dropConsumerConnections() {
@@ -390,6 +392,13 @@ QCoro::Task<void> ServiceRabbit::recoverConnection() {
     m_isRecovering = false;
     if (!failure) co_return;
     logE(QStringLiteral("Rabbit recoverConnection: ошибка"), errorText(failure));
+    m_brokerAway = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AmqpError& e) {
+        m_brokerAway = e.kind() == AmqpErrorKind::connectionFailed;
+    } catch (...) {
+    }
     // A newer start or a stop owns the link now; retrying would tear it down.
     if (serial != m_linkSerial) co_return;
     // The back-off below is the one path of this recovery: the failed connection must not go
@@ -409,11 +418,18 @@ void ServiceRabbit::_scheduleRecoverRetry() {
     logI(QStringLiteral("Rabbit recoverConnection: планируем повтор attempt[") +
          QString::number(n + 1) + QStringLiteral("] delaySec[") + QString::number(delaySec) + u']');
     std::weak_ptr<ServiceRabbit> weak = weak_from_this();
-    m_recoverTimer = m_scheduler->singleShot(Millis(delaySec * 1000), [weak] {
-        auto self = weak.lock();
-        if (!self || self->m_isDisposed || self->m_isConnected) return;
-        self->recoverConnection();
-    });
+    const auto settings =
+        m_rabbitMqConfig ? connectionSettings(*m_rabbitMqConfig) : AmqpConnectionSettings();
+    m_recoverTimer.start(
+        *m_scheduler, Millis(delaySec * 1000), settings.host, settings.port, m_brokerAway, [weak] {
+            auto self = weak.lock();
+            if (!self || self->m_isDisposed || self->m_isConnected) return;
+            if (self->m_recoverTimer.wasCutShort()) {
+                logI(QStringLiteral(
+                    "Rabbit recoverConnection: брокер снова принимает подключения, повтор сейчас"));
+            }
+            self->recoverConnection();
+        });
 }
 
 void ServiceRabbit::onMessage(const QByteArray& body) {
@@ -527,7 +543,6 @@ QCoro::Task<void> ServiceRabbit::onDispose() {
     auto self = shared_from_this();
     m_isDisposed = true;
     m_recoverTimer.cancel();
-    m_recoverTimer = TimerHandle();
     auto stopping = stopListen();
     co_await stopping;
 }

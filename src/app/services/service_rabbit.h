@@ -12,6 +12,7 @@
 #include "app/models/app_context.h"
 #include "app/models/connect.h"
 #include "app/services/amqp_client.h"
+#include "app/services/amqp_port_probe.h"
 #include "support/utils/completer.h"
 #include "support/utils/scheduler.h"
 
@@ -101,7 +102,9 @@ private:
     bool m_isRecovering = false;
     int m_consumerGeneration = 0;
     int m_recoverAttempt = 0;
-    TimerHandle m_recoverTimer;
+    ProbedWait m_recoverTimer;
+    // The last recovery failed because nobody answered on the broker's port.
+    bool m_brokerAway = false;
     bool m_isDisposed = false;
     bool m_hasStartedConsumer = false;
     bool m_isContextResyncRequired = false;

@@ -98,6 +98,7 @@ Item {
                         height: parent.height
                         showServiceControls: homeState.orderControlsVisible
                         onSettingsTapped: screenHome.openSettings()
+                        stale: homeState.orderStale
                     }
                 }
 

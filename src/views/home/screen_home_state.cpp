@@ -8,6 +8,7 @@
 #include "app/services/link_sequence.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_display_scale.h"
+#include "app/services/service_stale_order.h"
 #include "app/services/service_terminals.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
@@ -43,6 +44,11 @@ ScreenHomeState::ScreenHomeState(QQuickItem* parent) : QQuickItem(parent) {
         m_contextSubscription = bus->subscribe<EventAppContextChanged>(
             [this](const EventAppContextChanged&) { rebuild(); });
     }
+    if (r.isRegistered<ServiceStaleOrder>()) {
+        auto stale = r.get<ServiceStaleOrder>();
+        m_staleOrder = stale;
+        m_staleListener = stale->addListener([this] { Q_EMIT orderStaleChanged(); });
+    }
     if (r.isRegistered<LinkSequence>()) {
         auto link = r.get<LinkSequence>();
         link->setScreen(m_mounted);
@@ -60,6 +66,8 @@ ScreenHomeState::~ScreenHomeState() {
 void ScreenHomeState::dispose() {
     if (auto scale = m_scale.lock()) scale->removeListener(m_scaleListener);
     m_scale.reset();
+    if (auto stale = m_staleOrder.lock()) stale->removeListener(m_staleListener);
+    m_staleOrder.reset();
     m_orderControlsTimer.cancel();
     if (auto bus = m_bus.lock()) {
         if (m_designSubscription) bus->unsubscribe(m_designSubscription);
@@ -93,6 +101,7 @@ void ScreenHomeState::rebuild() {
              .arg(w ? w->width() : 0)
              .arg(w ? w->height() : 0));
     Q_EMIT rebuilt();
+    Q_EMIT orderStaleChanged();
 }
 
 QString ScreenHomeState::layout() const {
@@ -204,4 +213,11 @@ QString ScreenHomeState::clientName() const {
     const auto ctx = currentContext();
     if (!ctx || !ctx->order || !ctx->order->client) return {};
     return (ctx->order->client->name + u' ' + ctx->order->client->surname).trimmed();
+}
+
+bool ScreenHomeState::orderStale() const {
+    const auto stale = m_staleOrder.lock();
+    if (!stale || !stale->isOverdue() || layout() != u"working") return false;
+    const auto ctx = currentContext();
+    return ctx && ctx->order;
 }

@@ -10,6 +10,7 @@
 class EventBusSubscriber;
 class ToolsEventBus;
 class ServiceDisplayScale;
+class ServiceStaleOrder;
 
 // The home screen's rules: which layout, which panels, the service-button reveal, the link
 // sequence after the first frame, and the colour roles the screen's panels take per preset.
@@ -28,6 +29,9 @@ class ScreenHomeState : public QQuickItem {
     Q_PROPERTY(bool orderControlsVisible READ orderControlsVisible NOTIFY
                    orderControlsVisibleChanged FINAL)
     Q_PROPERTY(QString clientName READ clientName NOTIFY rebuilt FINAL)
+    // The order shown is not known to be current: the link was lost and no context has come
+    // since, for longer than the set delay. The order panel dims its totals and says "updating".
+    Q_PROPERTY(bool orderStale READ orderStale NOTIFY orderStaleChanged FINAL)
     // Working layout: scaffold (plain_1 / basic_3 / general), the colour the status bar sits
     // on (plain_1 / plain_1 / general), the left panel (basic_1).
     Q_PROPERTY(QColor scaffoldColor READ scaffoldColor NOTIFY rebuilt FINAL)
@@ -53,6 +57,7 @@ public:
     int rightFlex() const;
     bool orderControlsVisible() const { return m_orderControlsVisible; }
     QString clientName() const;
+    bool orderStale() const;
     static QColor scaffoldColor();
     static QColor statusColor();
     static QColor leftPanelColor();
@@ -66,6 +71,7 @@ public:
 Q_SIGNALS:
     void rebuilt();
     void orderControlsVisibleChanged();
+    void orderStaleChanged();
     // Pairing is needed (at start, or again after an unpair): the pairing dialog opens unless
     // it already is.
     void pairingRequested();
@@ -86,6 +92,8 @@ private:
     std::weak_ptr<ToolsEventBus> m_bus;
     std::weak_ptr<ServiceDisplayScale> m_scale;
     int m_scaleListener = 0;
+    std::weak_ptr<ServiceStaleOrder> m_staleOrder;
+    int m_staleListener = 0;
     // Lives exactly as long as the screen; the link sequence checks it after each await.
     std::shared_ptr<const bool> m_mounted = std::make_shared<const bool>(true);
 };

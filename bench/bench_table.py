@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Builds the table of scripts/bench from the RESULT lines of its runs (Markdown on stdout)."""
+import re
+import statistics
+import sys
+from collections import defaultdict
+
+raw, decode_file, rounds, flood, idle, work = sys.argv[1:7]
+values = defaultdict(list)
+for line in open(raw, encoding="utf-8"):
+    parts = line.split()
+    if len(parts) == 3:
+        values[(parts[0], parts[1])].append(float(parts[2]))
+
+
+def get(label, key):
+    v = values.get((label, key))
+    return statistics.median(v) if v else None
+
+
+rows = []
+
+
+def row(figure, ours, bare, unit, goal, met, ratio=None):
+    def fmt(x):
+        return "n/a" if x is None else f"{x:.2f} {unit}".strip()
+    if ratio is None and ours is not None and bare:
+        ratio = ours / bare
+    rows.append((figure, fmt(ours), fmt(bare), "n/a" if ratio is None else f"{ratio:.2f}x",
+                 goal, "n/a" if met is None else ("yes" if met else "NO")))
+
+
+for label, name in (("software", "software renderer"), ("default", "default renderer")):
+    for q, allowance in (("p50", 16.7), ("p95", None), ("p99", 33.0)):
+        ours, bare = get(label, f"glass_{q}"), get(label, f"base_{q}")
+        goal = f"<= bare + {allowance} ms" if allowance else "-"
+        met = None if allowance is None or ours is None or bare is None else ours <= bare + allowance
+        row(f"Publish to glass {q}, {name}, 20 lines, n={rounds}", ours, bare, "ms", goal, met)
+
+home, bare = get("start", "start_home_ms"), get("bare", "start_bare_ms")
+row("Cold start to first frame (median of 5)", home, bare, "ms", "<= 1.5x",
+    None if home is None or bare is None else home <= 1.5 * bare)
+
+rss, rss_bare = get("memory", "rss_order_kb"), get("bare", "rss_bare_kb")
+to_mb = lambda kb: None if kb is None else kb / 1024.0
+row("Resident memory, order shown", to_mb(rss), to_mb(rss_bare), "MB", "<= bare + 40 MB",
+    None if rss is None or rss_bare is None else rss - rss_bare <= 40 * 1024)
+growth = get("memory", "rss_growth_pct")
+row(f"Memory growth after {flood} messages", growth, None, "%", "< 5 %",
+    None if growth is None else growth < 5, ratio=None)
+
+cpu_bare = get("bare", "cpu_bare_pct")
+idle_cpu, work_cpu = get("cpu", "cpu_idle_pct"), get("cpu", "cpu_working_pct")
+row(f"Idle CPU, carousel, software, {idle} s", idle_cpu, cpu_bare, "% core", "<= 3 %",
+    None if idle_cpu is None else idle_cpu <= 3, ratio=None)
+row(f"Idle CPU, working layout unchanged, {work} s", work_cpu, cpu_bare, "% core", "<= 1 %",
+    None if work_cpu is None else work_cpu <= 1, ratio=None)
+
+text = open(decode_file, encoding="utf-8").read()
+parse = re.search(r"context:.*?parse alone\s+([\d.]+) us", text, re.S)
+decode = re.search(r"parse \+ AppContext::fromJson\s+([\d.]+) us", text)
+p = float(parse.group(1)) if parse else None
+d = float(decode.group(1)) if decode else None
+row("Context decode (50 lines) vs bare JSON parse", d, p, "us", "<= 2x",
+    None if p is None or d is None else d <= 2 * p)
+
+print("| Figure | Guest screen | Bare baseline | Ratio | Goal | Met |")
+print("|---|---|---|---|---|---|")
+for r in rows:
+    print("| " + " | ".join(r) + " |")
+amqp, frame = get("software", "base_amqp_p50"), get("software", "base_frame_p50")
+if amqp is not None:
+    print(f"\nBare baseline p50 (software) = rabbitmq-c publish-to-receive {amqp:.2f} ms"
+          f" + one bare frame {frame:.2f} ms.")
