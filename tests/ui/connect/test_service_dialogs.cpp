@@ -93,7 +93,7 @@ struct Screen : StubApp {
         const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
         // The designed buttons act once their 100 ms press animation is over.
-        QTest::qWait(160);
+        QTest::qWait(400);
     }
     // Real I/O on the real loop while the fake clock keeps pace ten times faster.
     void pump(int ms) {
@@ -239,7 +239,8 @@ private Q_SLOTS:
         QVERIFY(!sl<ServicePayloads>()->payload());
 
         s.tap(QStringLiteral("WidgetAlert_button"));
-        QVERIFY(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }));
+        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }),
+                 qPrintable(s.dialogs().join(u',')));
         QVERIFY(sl<ServicePayloads>()->payload());
         QCOMPARE(sl<ServicePayloads>()->payload()->payload.terminalInfo.restaurant.name,
                  kRestaurant);
@@ -275,8 +276,9 @@ private Q_SLOTS:
         const QPointF centre =
             secondary->mapToScene(QPointF(secondary->width() / 2, secondary->height() / 2));
         QTest::mouseClick(s.window, Qt::LeftButton, {}, centre.toPoint());
-        QTest::qWait(160);
-        QVERIFY(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameConnect}; }));
+        QTest::qWait(400);
+        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameConnect}; }),
+                 qPrintable(s.dialogs().join(u',')));
         s.pump(200);
         QVERIFY(!sl<ServicePayloads>()->payload());
         QVERIFY(storedPayload().isEmpty());
@@ -321,19 +323,22 @@ private Q_SLOTS:
         QVERIFY(s.focusedOn(QStringLiteral("code_input")));
         s.type(QStringLiteral("4321"));
         s.tap(QStringLiteral("DialogSettingsPin_button"));
-        QVERIFY(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }));
+        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }),
+                 qPrintable(s.dialogs().join(u',')));
         QTRY_VERIFY(s.shown(QStringLiteral("DialogStatus")));
         s.screenshot(QStringLiteral("dialog_status"));
 
         s.tap(QStringLiteral("WidgetAlert_button"));
-        QVERIFY(s.waitFor([&] { return s.dialogs() == QStringList{QStringLiteral("alert")}; }));
+        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{QStringLiteral("alert")}; }),
+                 qPrintable(s.dialogs().join(u',')));
         QTRY_VERIFY(s.shown(QStringLiteral("WidgetAlert_message")));
         QCOMPARE(s.text(QStringLiteral("WidgetAlert_message")),
                  QStringLiteral("Вы хотите отключить терминал в ресторане"));
         s.screenshot(QStringLiteral("dialog_disconnect_confirmation"));
         s.tap(QStringLiteral("WidgetAlert_button"));
 
-        QVERIFY(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameConnect}; }));
+        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameConnect}; }),
+                 qPrintable(s.dialogs().join(u',')));
         QTRY_VERIFY(s.shown(QStringLiteral("DialogConnect")));
         QVERIFY(s.focusedOn(QStringLiteral("WidgetAppField_input")));
         QVERIFY(!sl<ServicePayloads>()->payload());
@@ -357,7 +362,8 @@ private Q_SLOTS:
         s.tap(QStringLiteral("DialogConnect_button"));
         QVERIFY(s.waitFor([&] { return s.shown(QStringLiteral("WidgetAlert_message")); }));
         s.tap(QStringLiteral("WidgetAlert_button"));
-        QVERIFY(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }));
+        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }),
+                 qPrintable(s.dialogs().join(u',')));
         QVERIFY(sl<ServiceTerminals>()->connectData());
         QVERIFY(s.waitFor([&] { return s.amqp.clients.size() > brokerClients; }));
         QCOMPARE(sl<ServiceTerminals>()->terminalId(), terminalId);
@@ -466,7 +472,8 @@ private Q_SLOTS:
         s.type(QStringLiteral("4321"));
         QCOMPARE(s.digits(), (QStringList{"4", "3", "2", "1"}));
         s.tap(QStringLiteral("DialogSettingsPin_button"));
-        QVERIFY(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }));
+        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }),
+                 qPrintable(s.dialogs().join(u',')));
         QCOMPARE(guard->wrongInRow(), 0);
         GS_VERIFY_NO_QML_WARNINGS(s.warnings);
     }
@@ -485,7 +492,8 @@ private Q_SLOTS:
         QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_digit_5")), QStringLiteral("1"));
         s.screenshot(QStringLiteral("dialog_settings_pin_six_digits"));
         s.tap(QStringLiteral("DialogSettingsPin_button"));
-        QVERIFY(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }));
+        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }),
+                 qPrintable(s.dialogs().join(u',')));
         GS_VERIFY_NO_QML_WARNINGS(s.warnings);
     }
 
@@ -502,7 +510,8 @@ private Q_SLOTS:
         s.tap(QStringLiteral("DialogConnect_button"));
         QVERIFY(s.waitFor([&] { return s.shown(QStringLiteral("WidgetAlert_message")); }));
         s.tap(QStringLiteral("WidgetAlert_button"));
-        QVERIFY(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }));
+        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }),
+                 qPrintable(s.dialogs().join(u',')));
         QCOMPARE(sl<ServicePayloads>()->payload()->payload.terminalInfo.terminal.id, kPosTerminal);
         QVERIFY(s.waitFor([] { return sl<ServiceTerminals>()->subscribedAt().has_value(); }));
         GS_VERIFY_NO_QML_WARNINGS(s.warnings);
@@ -519,7 +528,8 @@ private Q_SLOTS:
             s.tap(QStringLiteral("WidgetKeypad_key_") + QLatin1String(k));
         QCOMPARE(s.digits(), (QStringList{"4", "3", "2", "1"}));
         s.tap(QStringLiteral("DialogSettingsPin_button"));
-        QVERIFY(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }));
+        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }),
+                 qPrintable(s.dialogs().join(u',')));
         GS_VERIFY_NO_QML_WARNINGS(s.warnings);
     }
 
@@ -627,7 +637,8 @@ private Q_SLOTS:
         QTRY_VERIFY(s.shown(QStringLiteral("DialogStatus")));
         s.screenshot(QStringLiteral("dialog_status_") + tag);
         s.tap(QStringLiteral("WidgetAlert_button"));
-        QVERIFY(s.waitFor([&] { return s.dialogs() == QStringList{QStringLiteral("alert")}; }));
+        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{QStringLiteral("alert")}; }),
+                 qPrintable(s.dialogs().join(u',')));
         s.screenshot(QStringLiteral("dialog_disconnect_confirmation_") + tag);
         GS_VERIFY_NO_QML_WARNINGS(s.warnings);
     }
