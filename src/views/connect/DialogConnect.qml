@@ -22,11 +22,18 @@ Item {
 
     // Focus once the dialog frame has taken the content in, and again when a pairing try ends
     // with the dialog still open.
+    // qmllint disable
+    // Debian's Qt 6.4 linter misses the QtQml types (Connections) and the Qt namespace's
+    // input method hints.
     Component.onCompleted: {
         field.input.inputMethodHints = Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText;
         Qt.callLater(root._focusInput);
     }
+    // qmllint enable
 
+    // qmllint disable
+    // Debian's Qt 6.4 linter misses the QtQml types (Connections) and the Qt namespace's
+    // input method hints.
     Connections {
         target: connectState
         function onBusyChanged() {
@@ -34,18 +41,23 @@ Item {
                 root._focusInput();
         }
     }
+    // qmllint enable
 
     function _focusInput() {
         field.input.forceActiveFocus();
     }
 
     // Plain text without automatic capitals; Enter presses the button.
+    // qmllint disable
+    // Debian's Qt 6.4 linter misses the QtQml types (Connections) and the Qt namespace's
+    // input method hints.
     Connections {
         target: field.input
         function onAccepted() {
             root._submit();
         }
     }
+    // qmllint enable
 
     function _submit() {
         if (!connectState.buttonEnabled)
@@ -131,7 +143,10 @@ Item {
             readonly property string backspaceKey: "back"
             width: parent.width
             active: GS.Keypad.shown
+            // qmllint disable
+            // The linter types a Loader's item as a plain object.
             height: active && item ? item.implicitHeight + 20 : 0
+            // qmllint enable
             sourceComponent: keypadComponent
         }
 

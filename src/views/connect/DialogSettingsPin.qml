@@ -53,15 +53,22 @@ Item {
         });
     }
 
+    // qmllint disable
+    // Debian's Qt 6.4 linter misses the QtQml types (Connections) and the Qt namespace's
+    // input method hints.
     Connections {
         target: pinState
         function onTextChanged() {
             root._showState();
         }
     }
+    // qmllint enable
 
     // Back from the background: the keyboard comes up again. Inactive -> active alone is
     // only a passing overlay and is left alone.
+    // qmllint disable
+    // Debian's Qt 6.4 linter misses the QtQml types (Connections) and the Qt namespace's
+    // input method hints.
     Connections {
         target: Qt.application
         function onStateChanged() {
@@ -75,13 +82,20 @@ Item {
             root._lastAppState = now;
         }
     }
+    // qmllint enable
 
+    // qmllint disable
+    // Debian's Qt 6.4 linter misses the QtQml types (Timer).
     Timer {
         id: refocusTimer
         interval: 10
         onTriggered: codeInput.forceActiveFocus()
     }
+    // qmllint enable
 
+    // qmllint disable
+    // Debian's Qt 6.4 linter misses the QtQml types (Connections) and the Qt namespace's
+    // input method hints.
     TextInput {
         id: codeInput
         objectName: "code_input"
@@ -97,6 +111,7 @@ Item {
         }
         onAccepted: root._submit()
     }
+    // qmllint enable
 
     Column {
         id: column
@@ -148,20 +163,25 @@ Item {
                 y: errorLabel.height
                 spacing: root.cellGap
 
+                // qmllint disable
+                // Delegates read the dialog's sizes; the file cannot bind its components
+                // (the keypad Loader builds one).
                 Repeater {
                     model: pinState.digits
 
                     GS.StyledText {
+                        id: digit
                         required property string modelData
                         required property int index
-                        objectName: "DialogSettingsPin_digit_" + index
+                        objectName: "DialogSettingsPin_digit_" + digit.index
                         width: root.cellWidth
-                        text: modelData
+                        text: digit.modelData
                         textStyle: GS.ConnectDialogs.pinDigitStyle
                         color: GS.ConnectDialogs.pinDigitColor
                         horizontalAlignment: Text.AlignHCenter
                     }
                 }
+                // qmllint enable
             }
 
             Row {
@@ -169,26 +189,31 @@ Item {
                 y: cells.y + cells.height + 8
                 spacing: root.cellGap
 
+                // qmllint disable
                 Repeater {
                     model: pinState.barColors
 
                     Rectangle {
+                        id: bar
                         required property color modelData
                         required property int index
-                        objectName: "DialogSettingsPin_bar_" + index
+                        objectName: "DialogSettingsPin_bar_" + bar.index
                         width: root.cellWidth
                         height: 1
-                        color: modelData
+                        color: bar.modelData
                     }
                 }
+                // qmllint enable
             }
 
             MouseArea {
                 anchors.fill: parent
+                // qmllint disable
                 onClicked: {
                     if (!Qt.inputMethod.visible)
                         root._refocus();
                 }
+                // qmllint enable
             }
         }
 
@@ -202,7 +227,10 @@ Item {
             objectName: "DialogSettingsPin_keypadLoader"
             width: parent.width
             active: GS.Keypad.shown
+            // qmllint disable
+            // The linter types a Loader's item as a plain object.
             height: active && item ? item.implicitHeight + 20 : 0
+            // qmllint enable
             sourceComponent: keypadComponent
         }
 

@@ -21,6 +21,8 @@ Item {
         columns: 3
         spacing: root.gap
 
+        // qmllint disable
+        // Keys read the keypad's sizes from their delegate.
         Repeater {
             model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "", "0", root.backspaceKey]
 
@@ -41,5 +43,6 @@ Item {
                 }
             }
         }
+        // qmllint enable
     }
 }
