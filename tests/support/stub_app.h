@@ -19,7 +19,8 @@ struct StubApp {
     FakeAmqpClientFactory amqp;
     std::shared_ptr<TestConfig> config = TestConfig::forStub(stub);
 
-    StubApp() {
+    // `stubEnv` sets the stand-in back end up differently (e.g. another settings PIN).
+    explicit StubApp(const QHash<QString, QString>& stubEnv = {}) : stub(stubEnv) {
         auto& r = ServiceRegistry::instance();
         r.registerSingleton<Config>(config);
         r.registerLazySingleton<ServiceRabbit>([this] {

@@ -6,9 +6,10 @@ Item {
     id: screenHome
     objectName: "ScreenHome"
 
-    // The technician's settings entry from the order panel.
+    // The settings entry of the order panel: the PIN when one is set, then the pairing
+    // dialog when not paired, else the status dialog.
     function openSettings() {
-        console.log("Settings entry unavailable");
+        GS.ConnectDialogs.openSettings();
     }
 
     GS.ScreenHomeState {
@@ -20,8 +21,8 @@ Item {
         onPairingRequested: {
             // qmllint disable
             // Qt 6.4: qmllint does not see the array methods of a string list.
-            if (GS.Dialogs.openNames.indexOf("DialogConnect") < 0)
-                GS.Dialogs.open("DialogConnect", connectDialog, {}, false);
+            if (GS.Dialogs.openNames.indexOf("connect") < 0)
+                GS.ConnectDialogs.openConnect(false);
             // qmllint enable
         }
     }
@@ -122,9 +123,4 @@ Item {
     }
 
     // qmllint enable
-
-    Component {
-        id: connectDialog
-        GS.DialogConnect {}
-    }
 }

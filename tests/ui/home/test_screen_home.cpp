@@ -106,10 +106,10 @@ private Q_SLOTS:
         Home home(false);
         home.show();
         QTRY_VERIFY(home.shown("DialogConnect"));
-        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("DialogConnect")});
+        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("connect")});
         QVERIFY(!home.shown("WidgetGeneralDialog_Close"));
         QTest::keyClick(home.window, Qt::Key_Escape);
-        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("DialogConnect")});
+        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("connect")});
         QVERIFY(home.shown("homeWorkingLayout"));
         QVERIFY(home.shown("WidgetAnonym"));
         QVERIFY(!home.item("WidgetPromoBar"));
@@ -372,11 +372,11 @@ private Q_SLOTS:
         QVERIFY(state);
         QMetaObject::invokeMethod(state, "checkConfig");
         QTRY_VERIFY(home.shown("DialogConnect"));
-        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("DialogConnect")});
+        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("connect")});
         // Asked again while it is open: still one dialog.
         QMetaObject::invokeMethod(state, "checkConfig");
         QCoreApplication::processEvents();
-        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("DialogConnect")});
+        QCOMPARE(Dialogs::instance()->openNames(), QStringList{QStringLiteral("connect")});
         QCOMPARE(home.stub.logins(), 0);
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
     }
@@ -526,7 +526,7 @@ private Q_SLOTS:
         QVERIFY(home.services.logContains(QStringLiteral("no screen named ScreenNowhere")));
         // The pairing dialog is a route over the home screen.
         QCOMPARE(Shell::instance()->routeNames(),
-                 (QStringList{QStringLiteral("ScreenHome"), QStringLiteral("DialogConnect")}));
+                 (QStringList{QStringLiteral("ScreenHome"), QStringLiteral("connect")}));
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
     }
 };
