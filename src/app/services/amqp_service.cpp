@@ -91,12 +91,15 @@ QCoro::Task<void> AmqpService::connect() {
 
 void AmqpService::handleError(const AmqpError& error) {
     if (m_detached) return;
+    // The handler may replace this connection and drop its last owner, and its own closure.
+    const auto self = weak_from_this().lock();
+    const auto handler = onError;
     m_brokerAway = error.kind() == AmqpErrorKind::connectionFailed;
     amqpLog(QStringLiteral(" [*] Исключение AMQP ") + error.toString() +
                 QStringLiteral(" идетПереподключение[") + boolText(m_isReconnecting) +
                 QStringLiteral("] оставшийсяБюджет[") + QString::number(m_remainingBudget) + u']',
             error.toString());
-    if (onError) onError(error);
+    if (handler) handler(error);
     if (m_detached || !error.isProtocolError()) return;
     reconnect();
 }

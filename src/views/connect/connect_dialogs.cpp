@@ -113,7 +113,7 @@ QCoro::Task<QVariant> ConnectDialogs::showSettingsPin() {
 QCoro::Task<void> ConnectDialogs::settingsEntry() {
     if (!sl<ServiceTerminals>()->getSettingsPin().isEmpty()) {
         const QVariant result = co_await showSettingsPin();
-        if (result.toString() != resultTrue) co_return;
+        if (!isResultTrue(result)) co_return;
     }
     if (!Dialogs::instance()->hasLayer()) co_return;
     if (storedPayload()) {
@@ -142,7 +142,7 @@ QCoro::Task<void> ConnectDialogs::unpair() {
     alert.secondaryButtonText = toString(AppTranslates::buttonCancel);
     alert.onButtonTapResult = resultTrue;
     const QVariant result = co_await dialogs->showAlert(std::move(alert));
-    if (!dialogs->hasLayer() || result.toString() != resultTrue) co_return;
+    if (!dialogs->hasLayer() || !isResultTrue(result)) co_return;
 
     logI(QStringLiteral("unpairing: the payload, the connect answer and the context are cleared"));
     sl<ServicePayloads>()->clear();

@@ -31,6 +31,11 @@ public:
     static inline const QString nameStatus = QStringLiteral("status");
     static inline const QString nameSettingsPin = QStringLiteral("settings_pin");
     static inline const QString resultTrue = QStringLiteral("true");
+    // Only the text "true" that a dialog's own action returns; a frame dismissed by its close
+    // icon or a tap beside it answers the boolean true, which must never pass for it.
+    static bool isResultTrue(const QVariant& result) {
+        return result.typeId() == QMetaType::QString && result.toString() == resultTrue;
+    }
 
     static ConnectDialogs* instance();
     static ConnectDialogs* create(QQmlEngine*, QJSEngine*);

@@ -98,7 +98,7 @@ QCoro::Task<void> DialogConnectState::pair(QString code) {
     confirm.secondaryButtonText = toString(AppTranslates::buttonCancel);
     confirm.onButtonTapResult = ConnectDialogs::resultTrue;
     const QVariant answer = co_await Dialogs::instance()->showAlert(std::move(confirm));
-    if (!alive.lock() || answer.toString() != ConnectDialogs::resultTrue) co_return;
+    if (!alive.lock() || !ConnectDialogs::isResultTrue(answer)) co_return;
 
     sl<ServicePayloads>()->setData(payload);
     std::exception_ptr failure;

@@ -65,6 +65,8 @@ WidgetRecommendationState::WidgetRecommendationState(QObject* parent) : QObject(
     });
     connect(Scale::instance(), &Scale::scaleChanged, this,
             &WidgetRecommendationState::styleChanged);
+    connect(this, &WidgetRecommendationState::styleChanged, this,
+            &WidgetRecommendationState::fitChanged);
 }
 
 void WidgetRecommendationState::setNameBox(const QSizeF& box) {
@@ -83,7 +85,7 @@ void WidgetRecommendationState::setSizeGroup(NameSizeGroup* group) {
     m_sizeGroup = group;
     if (m_sizeGroup) {
         connect(m_sizeGroup, &NameSizeGroup::sizeChanged, this,
-                &WidgetRecommendationState::styleChanged);
+                &WidgetRecommendationState::fitChanged);
         if (m_fittedNameSize > 0) m_sizeGroup->report(this, m_fittedNameSize);
     }
     Q_EMIT sizeGroupChanged();
@@ -118,7 +120,7 @@ void WidgetRecommendationState::refit() {
         else
             m_sizeGroup->leave(this);
     }
-    Q_EMIT styleChanged();
+    Q_EMIT fitChanged();
 }
 
 WidgetRecommendationState::~WidgetRecommendationState() {

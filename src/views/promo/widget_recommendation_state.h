@@ -31,7 +31,7 @@ class WidgetRecommendationState : public QObject {
     Q_PROPERTY(
         NameSizeGroup* sizeGroup READ sizeGroup WRITE setSizeGroup NOTIFY sizeGroupChanged FINAL)
     // The name's own fitted size, and the one it is drawn at.
-    Q_PROPERTY(double fittedNameSize READ fittedNameSize NOTIFY styleChanged FINAL)
+    Q_PROPERTY(double fittedNameSize READ fittedNameSize NOTIFY fitChanged FINAL)
 
     // Where the card loads its picture from; empty when it has none.
     Q_PROPERTY(QString source READ source NOTIFY imageUrlChanged FINAL)
@@ -40,7 +40,7 @@ class WidgetRecommendationState : public QObject {
     // True when the picture covers the whole width (the design's "rectangle" shape).
     Q_PROPERTY(bool coverPicture READ coverPicture NOTIFY styleChanged FINAL)
     Q_PROPERTY(QString displayName READ displayName NOTIFY nameChanged FINAL)
-    Q_PROPERTY(QFont nameFont READ nameFont NOTIFY styleChanged FINAL)
+    Q_PROPERTY(QFont nameFont READ nameFont NOTIFY fitChanged FINAL)
     Q_PROPERTY(QColor nameColor READ nameColor NOTIFY styleChanged FINAL)
     Q_PROPERTY(QFont rowFont READ rowFont NOTIFY styleChanged FINAL)
     Q_PROPERTY(QColor sizeColor READ sizeColor NOTIFY styleChanged FINAL)
@@ -114,6 +114,9 @@ Q_SIGNALS:
     void unitChanged();
     void backgroundChanged();
     void styleChanged();
+    // The name's fitted size alone: the row under the name must not follow it, or the name's
+    // box and the row would drive each other.
+    void fitChanged();
 
 private:
     RowRoles rowRolesInForce() const;

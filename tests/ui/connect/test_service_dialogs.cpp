@@ -87,7 +87,15 @@ struct Screen : StubApp {
         return i ? i->property("text").toString().replace(QChar(0x00A0), u' ')
                  : QStringLiteral("<none: ") + name + u'>';
     }
+    // A person reacts later than the progress overlay's hide delay: taps wait for it to go.
+    bool overlayGone() {
+        return waitFor([&] {
+            QQuickItem* o = item(QStringLiteral("progressOverlay"));
+            return !o || !o->isEnabled();
+        });
+    }
     void tap(const QString& name) {
+        QVERIFY(overlayGone());
         QQuickItem* i = item(name);
         QVERIFY2(i, qPrintable(name));
         const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
@@ -258,9 +266,10 @@ private Q_SLOTS:
 
         QTRY_VERIFY(s.shown(QStringLiteral("DialogStatus")));
         QCOMPARE(s.text(QStringLiteral("WidgetAlert_message")),
-                 QStringLiteral("Терминал №") + kPosTerminal + QStringLiteral(" в ресторане ") +
-                     kRestaurant);
-        QVERIFY(!s.item(QStringLiteral("DialogConnect")));
+                 QStringLiteral("Терминал №") + kPosTerminal +
+                     QStringLiteral("\u2028в ресторане ") + kRestaurant);
+        // The pairing dialog fades out, then goes.
+        QTRY_VERIFY(!s.item(QStringLiteral("DialogConnect")));
         GS_VERIFY_NO_QML_WARNINGS(s.warnings);
     }
 
@@ -272,6 +281,7 @@ private Q_SLOTS:
         s.type(kCode);
         s.tap(QStringLiteral("DialogConnect_button"));
         QVERIFY(s.waitFor([&] { return s.shown(QStringLiteral("WidgetAlert_secondaryButton")); }));
+        QVERIFY(s.overlayGone());
         QQuickItem* secondary = s.item(QStringLiteral("WidgetAlert_secondaryButton"));
         const QPointF centre =
             secondary->mapToScene(QPointF(secondary->width() / 2, secondary->height() / 2));
@@ -419,7 +429,7 @@ private Q_SLOTS:
         s.type(QStringLiteral("4321"));
         s.tap(QStringLiteral("DialogSettingsPin_button"));
         QVERIFY(s.waitFor([&] { return done; }));
-        QCOMPARE(result.toString(), QStringLiteral("true"));
+        QVERIFY(ConnectDialogs::isResultTrue(result));
         QTRY_VERIFY(s.dialogs().isEmpty());
 
         // Closed any other way: no "true".
@@ -430,7 +440,17 @@ private Q_SLOTS:
         s.type(QStringLiteral("4321"));
         s.tap(QStringLiteral("WidgetGeneralDialog_Close"));
         QVERIFY(s.waitFor([&] { return done; }));
-        QVERIFY(result.toString() != QStringLiteral("true"));
+        QVERIFY(!ConnectDialogs::isResultTrue(result));
+        QTRY_VERIFY(s.dialogs().isEmpty());
+
+        // The settings entry: the right PIN typed but the dialog closed by its icon opens nothing.
+        s.openSettings();
+        QTRY_VERIFY(s.shown(QStringLiteral("DialogSettingsPin")));
+        QVERIFY(s.focusedOn(QStringLiteral("code_input")));
+        s.type(QStringLiteral("4321"));
+        s.tap(QStringLiteral("WidgetGeneralDialog_Close"));
+        s.pump(300);
+        QVERIFY2(s.dialogs().isEmpty(), qPrintable(s.dialogs().join(u',')));
         GS_VERIFY_NO_QML_WARNINGS(s.warnings);
     }
 
@@ -455,7 +475,9 @@ private Q_SLOTS:
                  QStringLiteral("Неверный код 0:30"));
         QVERIFY(
             s.services.logContains(QStringLiteral("Ввод PIN настроек заблокирован секунд[30]")));
-        s.screenshot(QStringLiteral("dialog_settings_pin_locked"));
+        // Not s.screenshot(): its pump would move the lock's clock on.
+        QTest::qWait(300);
+        saveScreenshot(s.window, QStringLiteral("dialog_settings_pin_locked"));
         // Typing, even the right PIN, is ignored while locked.
         s.type(QStringLiteral("4321"));
         QCOMPARE(s.digits(), (QStringList{"", "", "", ""}));

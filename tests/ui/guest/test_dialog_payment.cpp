@@ -2,6 +2,8 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include "guest_fixture.h"
+#include "app/libs/orvane_core/translate/translate.h"
+#include "views/texts.h"
 
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
 
@@ -148,6 +150,50 @@ private Q_SLOTS:
         QTRY_COMPARE(text(v, "DialogPayment_title"), QStringLiteral("ЗАКАЗ ОПЛАЧЕН"));
         QCOMPARE(text(v, "DialogPayment_bonusWord"), QStringLiteral(" баллов"));
         GS_VERIFY_NO_QML_WARNINGS(v.warnings);
+    }
+
+    // With the language set to English the guest reads English texts and English plurals.
+    void inEnglish_data() {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("word");  // empty: no bonus line
+        QTest::newRow("waiting") << context("OrderPayScreen", "New", "'name': 'Anna'", 5)
+                                 << "ORDER PAYMENT"
+                                 << "Please pay for your order"
+                                 << "";
+        QTest::newRow("paid, anonymous") << context("OrderScreen", "Closed", "", 5) << "ORDER PAID"
+                                         << "Thank you for your order!"
+                                         << "";
+        for (const auto& [points, word] : {std::pair{1, "point"}, {2, "points"}, {5, "points"},
+                                           {11, "points"}, {21, "points"}})
+            QTest::newRow(qPrintable(QStringLiteral("paid, %1 points").arg(points)))
+                << context("OrderScreen", "Closed", "'name': 'Anna'", points) << "ORDER PAID"
+                << "Anna, you have earned" << QString::fromLatin1(word);
+    }
+    void inEnglish() {
+        QFETCH(QString, context);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QString, word);
+        GuestView v;
+        const auto speak = [&](const char* language) {
+            v.replace<Translate>(std::make_shared<Translate>(QString::fromLatin1(language)));
+            awaitTask(sl<Translate>()->init());
+            Texts::instance()->notifyChanged();
+        };
+        speak("en");
+        v.show(overlay);
+        v.setContext(context);
+        QTRY_COMPARE(text(v, "DialogPayment_title"), title);
+        QCOMPARE(text(v, "DialogPayment_message"), message);
+        QCOMPARE(v.shown(QStringLiteral("DialogPayment_bonus")), !word.isEmpty());
+        if (!word.isEmpty()) QCOMPARE(text(v, "DialogPayment_bonusWord"), u' ' + word);
+        if (QByteArray(QTest::currentDataTag()) == "paid, 21 points")
+            v.screenshot(QStringLiteral("payment-paid-en"));
+        GS_VERIFY_NO_QML_WARNINGS(v.warnings);
+        // Back to the default for the tests that follow in this process.
+        speak("ru");
     }
 
     void coloursInEveryPresetAndTheme_data() {
