@@ -58,7 +58,7 @@ private Q_SLOTS:
     void init() {
         m_stub = std::make_unique<BackendStub>();
         m_services = std::make_unique<TestServices>();
-        ServiceRegistry::instance().registerSingleton<Config>(TestConfig::forStub(*m_stub));
+        ServiceRegistry::instance().registerSingleton<Config>(TestConfig::forStubWithLogServer(*m_stub));
         awaitTask(setupDI());
         sl<ServiceTerminals>()->init();
         m_seq = 0;

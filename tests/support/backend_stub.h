@@ -143,10 +143,15 @@ public:
                      {QStringLiteral("backend/client_id"), stub.clientId},
                      {QStringLiteral("backend/service_username"), stub.username},
                      {QStringLiteral("backend/service_password"), stub.password},
-                     {QStringLiteral("error_reporting/dsn"), stub.dsn()},
-                     {QStringLiteral("log_server/base_url"), stub.baseUrl()},
-                     {QStringLiteral("log_server/username"), stub.lokiUser},
-                     {QStringLiteral("log_server/password"), stub.lokiPassword}};
+                     {QStringLiteral("error_reporting/dsn"), stub.dsn()}};
+        return c;
+    }
+    // The same, with the stub's log server as the place the log is shipped to.
+    static std::shared_ptr<TestConfig> forStubWithLogServer(const BackendStub& stub) {
+        auto c = forStub(stub);
+        c->values.insert(QStringLiteral("log_server/base_url"), stub.baseUrl());
+        c->values.insert(QStringLiteral("log_server/username"), stub.lokiUser);
+        c->values.insert(QStringLiteral("log_server/password"), stub.lokiPassword);
         return c;
     }
 };

@@ -198,7 +198,7 @@ QCoro::Task<void> ServiceLogSender::sendLogs() {
         // Nothing to push to: the buffer keeps its bounds and the next attempt follows.
         if (!m_notConfiguredLogged) {
             m_notConfiguredLogged = true;
-            logE(QStringLiteral("Адрес сервера логов не задан, логи не отправляются"));
+            logI(QStringLiteral("Адрес сервера логов не задан, логи не отправляются"));
         }
         m_lastResult = PushResult{m_scheduler->now(), false, 0, 0,
                                   QStringLiteral("адрес сервера логов не задан")};
