@@ -9,6 +9,7 @@
 #include "app/services/service_log_sender.h"
 #include "app/services/service_terminals.h"
 #include "backend_stub.h"
+#include "support/tools/tools_storage.h"
 #include "test_support.h"
 
 namespace {
@@ -60,6 +61,7 @@ private Q_SLOTS:
         m_services = std::make_unique<TestServices>();
         ServiceRegistry::instance().registerSingleton<Config>(TestConfig::forStubWithLogServer(*m_stub));
         awaitTask(setupDI());
+        awaitTask(sl<ToolsStorage>()->init());
         sl<ServiceTerminals>()->init();
         m_seq = 0;
     }
@@ -158,14 +160,14 @@ private Q_SLOTS:
     void noSecretInAnyPushedBody() {
         const QString bearer = QStringLiteral("eyJhbGciOiJSUzI1NiJ9.c2VjcmV0LXRva2Vu.Zm9vYmFy");
         const QString pin = QStringLiteral("9753");
-        logI(QStringLiteral(R"(login {"username":"guest-screen-app","password":")") +
-             m_stub->password + QStringLiteral(R"(","client_id":"x"})"));
+        logI(QStringLiteral("login {\"username\":\"guest-screen-app\",\"password\":\"") +
+             m_stub->password + QStringLiteral("\",\"client_id\":\"x\"}"));
         logI(QStringLiteral("form grant_type=password&password=") + m_stub->password);
-        logI(QStringLiteral(R"(token {"access_token":")") + bearer +
-             QStringLiteral(R"(","refresh_token":")") + bearer + QStringLiteral(R"("})"));
+        logI(QStringLiteral("token {\"access_token\":\"") + bearer +
+             QStringLiteral("\",\"refresh_token\":\"") + bearer + QStringLiteral("\"}"));
         logI(QStringLiteral("header Authorization: Bearer ") + bearer);
-        logI(QStringLiteral(R"(connect {"config":{"settingsPin":")") + pin +
-             QStringLiteral(R"("}})"));
+        logI(QStringLiteral("connect {\"config\":{\"settingsPin\":\"") + pin +
+             QStringLiteral("\"}}"));
         logI(QStringLiteral("log server account ") + m_stub->lokiUser + u':' +
              m_stub->lokiPassword);
         auto sender = sl<ServiceLogSender>();
@@ -188,8 +190,8 @@ private Q_SLOTS:
                                           basic}) {
                 QVERIFY2(!body.contains(secret), qPrintable(QStringLiteral("secret in a pushed body")));
             }
-            QVERIFY(!body.contains(QStringLiteral(R"(\"settingsPin\":\")") + pin));
-            QVERIFY(!body.contains(QStringLiteral(R"("settingsPin":")") + pin));
+            QVERIFY(!body.contains(QStringLiteral("\\\"settingsPin\\\":\\\"") + pin));
+            QVERIFY(!body.contains(QStringLiteral("\"settingsPin\":\"") + pin));
         }
     }
 
@@ -198,7 +200,7 @@ private Q_SLOTS:
         const QByteArray auth =
             "Basic " + (m_stub->lokiUser + u':' + m_stub->lokiPassword).toUtf8().toBase64();
         const QByteArray good =
-            R"({"streams":[{"stream":{"guest_id":"d"},"values":[["1768478400000000000","a"]]}]})";
+            "{\"streams\":[{\"stream\":{\"guest_id\":\"d\"},\"values\":[[\"1768478400000000000\",\"a\"]]}]}";
         struct Case {
             const char* name;
             QByteArray path, type, org, authorization, body;
@@ -212,11 +214,11 @@ private Q_SLOTS:
              "Basic " + QByteArray("gs-log-pushr:nope").toBase64(), good, 401},
             {"protobuf", "/loki/api/v1/push/mobile", "application/x-protobuf", "guest-screen", auth, good, 415},
             {"no streams", "/loki/api/v1/push/mobile", "application/json", "guest-screen", auth,
-             R"({"values":[]})", 400},
+             "{\"values\":[]}", 400},
             {"time not nanoseconds", "/loki/api/v1/push/mobile", "application/json", "guest-screen",
-             auth, R"({"streams":[{"stream":{"guest_id":"d"},"values":[[1768478400,"a"]]}]})", 400},
+             auth, "{\"streams\":[{\"stream\":{\"guest_id\":\"d\"},\"values\":[[1768478400,\"a\"]]}]}", 400},
             {"too far behind", "/loki/api/v1/push/mobile", "application/json", "guest-screen", auth,
-             R"({"streams":[{"stream":{"guest_id":"d"},"values":[["1768470000000000000","old"]]}]})", 400},
+             "{\"streams\":[{\"stream\":{\"guest_id\":\"d\"},\"values\":[[\"1768470000000000000\",\"old\"]]}]}", 400},
         };
         QNetworkAccessManager nam;
         for (const auto& c : cases) {

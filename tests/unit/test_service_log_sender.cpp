@@ -49,7 +49,8 @@ struct ScriptedServer {
     }
     QStringList lastLines() const {
         QStringList lines;
-        for (const auto& v : lastBody()["streams"][0]["values"])
+        const ordered_json body = lastBody();
+        for (const auto& v : body["streams"][0]["values"])
             lines << QString::fromStdString(v[1].get<std::string>());
         return lines;
     }

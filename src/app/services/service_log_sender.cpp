@@ -1,6 +1,8 @@
 #include "app/services/service_log_sender.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <string>
 #include <unordered_set>
 
 #include "app/models/app_context.h"
