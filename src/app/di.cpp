@@ -16,6 +16,7 @@
 #include "app/services/service_connection_health.h"
 #include "app/services/service_device.h"
 #include "app/services/service_display_scale.h"
+#include "app/services/service_log_sender.h"
 #include "app/services/service_payloads.h"
 #include "app/services/service_rabbit.h"
 #include "app/services/service_rabbit_link.h"
@@ -36,6 +37,15 @@ QCoro::Task<void> setupDI() {
     std::vector<std::shared_ptr<LogOutput>> extraOutputs;
     if (ServiceRegistry::instance().isRegistered<Config>() && sl<Config>()->logToConsole()) {
         extraOutputs.push_back(std::make_shared<StdoutLogOutput>());
+    }
+    // Log shipping collects from the very first record, so it exists before the logger.
+    {
+        auto& reg = ServiceRegistry::instance();
+        if (!reg.isRegistered<Scheduler>())
+            reg.registerSingleton<Scheduler>(std::make_shared<RealScheduler>());
+        if (!reg.isRegistered<ServiceLogSender>())
+            reg.registerSingleton<ServiceLogSender>(ServiceLogSender::fromConfig());
+        extraOutputs.push_back(std::make_shared<LogSenderOutput>(sl<ServiceLogSender>()));
     }
     co_await setupSupportDI(std::move(extraOutputs));
     // The real-number formatter lives with the application's tools, so it is wired here.

@@ -28,11 +28,15 @@ public:
         username = QStringLiteral("guest-screen-app");
         password = makePassword();
         ingestKey = QStringLiteral("0123456789abcdef0123456789abcdef");
+        lokiUser = QStringLiteral("gs-log-pushr");
+        lokiPassword = makePassword();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("GS_STUB_CLIENT_ID"), clientId);
         env.insert(QStringLiteral("GS_STUB_USERNAME"), username);
         env.insert(QStringLiteral("GS_STUB_PASSWORD"), password);
         env.insert(QStringLiteral("GS_STUB_INGEST_KEY"), ingestKey);
+        env.insert(QStringLiteral("GS_STUB_LOKI_USER"), lokiUser);
+        env.insert(QStringLiteral("GS_STUB_LOKI_PASSWORD"), lokiPassword);
         env.insert(QStringLiteral("GS_STUB_RABBIT_USER"), QStringLiteral("display"));
         env.insert(QStringLiteral("GS_STUB_RABBIT_PASSWORD"), makePassword());
         env.insert(QStringLiteral("GS_STUB_SETTINGS_PIN"), QStringLiteral("4321"));
@@ -86,7 +90,14 @@ public:
         return out;
     }
 
-    QString clientId, username, password, ingestKey;
+    // The log server: what arrived, and a switch that takes it down.
+    QJsonObject loki() { return get(QStringLiteral("/_stub/loki")).toObject(); }
+    void lokiDown(const QString& mode = QStringLiteral("status"), int status = 500) {
+        post(QStringLiteral("/_stub/loki/down"), QJsonObject{{"mode", mode}, {"status", status}});
+    }
+    void lokiUp() { post(QStringLiteral("/_stub/loki/up")); }
+
+    QString clientId, username, password, ingestKey, lokiUser, lokiPassword;
     int port = 0;
 
 private:
@@ -133,6 +144,14 @@ public:
                      {QStringLiteral("backend/service_username"), stub.username},
                      {QStringLiteral("backend/service_password"), stub.password},
                      {QStringLiteral("error_reporting/dsn"), stub.dsn()}};
+        return c;
+    }
+    // The same, with the stub's log server as the place the log is shipped to.
+    static std::shared_ptr<TestConfig> forStubWithLogServer(const BackendStub& stub) {
+        auto c = forStub(stub);
+        c->values.insert(QStringLiteral("log_server/base_url"), stub.baseUrl());
+        c->values.insert(QStringLiteral("log_server/username"), stub.lokiUser);
+        c->values.insert(QStringLiteral("log_server/password"), stub.lokiPassword);
         return c;
     }
 };

@@ -13,6 +13,29 @@ public:
             state.requests = {};
             state.envelopes = {};
             state.faults.clear();
+            state.lokiStreams = {};
+            state.lokiBodies = {};
+            state.lokiNewest.clear();
+            state.lokiDown.clear();
+            state.lokiRefused = 0;
+            return StubReply::json(200, QJsonObject{});
+        }
+        if (p == u"loki" && r.method == u"GET") {
+            return StubReply::json(200, QJsonObject{{"streams", state.lokiStreams},
+                                                    {"bodies", state.lokiBodies},
+                                                    {"refused", state.lokiRefused}});
+        }
+        if (p == u"loki/down" && r.method == u"POST") {
+            const QJsonObject o = r.jsonBody();
+            const QString mode = o.value("mode").toString(QStringLiteral("status"));
+            if (mode != u"status" && mode != u"refuse")
+                return StubReply::json(400, QJsonObject{{"detail", "mode: status or refuse"}});
+            state.lokiDown = mode;
+            state.lokiDownStatus = o.value("status").toInt(500);
+            return StubReply::json(200, QJsonObject{});
+        }
+        if (p == u"loki/up" && r.method == u"POST") {
+            state.lokiDown.clear();
             return StubReply::json(200, QJsonObject{});
         }
         if (p == u"faults" && r.method == u"POST") {

@@ -38,6 +38,9 @@ int main(int argc, char* argv[]) {
         {"settings-pin", "settings PIN given in connect answers"},
         {"session-timeout", "session time-out in minutes given in connect answers (60)"},
         {"ingest-key", "public key the error-ingest endpoint accepts (any when empty)"},
+        {"loki-user", "basic-auth user name the log push endpoint accepts"},
+        {"loki-password", "basic-auth password the log push endpoint accepts"},
+        {"loki-max-behind", "seconds an entry may lag its stream's newest one (3600)"},
         {"payloads", "JSON file: object of pairing code -> start payload"},
         {"context", "JSON file: the app context a subscribe task answers"},
     };
@@ -59,6 +62,9 @@ int main(int argc, char* argv[]) {
     s.settingsPin = option(p, "settings-pin");
     s.sessionTimeoutMinutes = option(p, "session-timeout", "60").toInt();
     s.ingestKey = option(p, "ingest-key");
+    s.lokiUser = option(p, "loki-user");
+    s.lokiPassword = option(p, "loki-password");
+    s.lokiMaxBehindSeconds = option(p, "loki-max-behind", "3600").toInt();
 
     StubServer server(s);
     server.addModule(makePosSimulatorModule());
@@ -69,6 +75,7 @@ int main(int argc, char* argv[]) {
     server.addModule(makeIngestModule());
     server.addModule(makePhotosModule());
     server.addModule(makeDishImagesModule());
+    server.addModule(makeLokiModule());
 
     auto readJson = [](const QString& path) {
         QFile f(path);

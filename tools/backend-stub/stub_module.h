@@ -32,6 +32,7 @@ struct StubReply {
     int status = 200;
     QByteArray contentType = "application/json";
     QByteArray body;
+    bool abort = false;  // drop the connection without an answer
 
     static StubReply json(int status, const QJsonValue& value);
     static StubReply empty(int status) { return StubReply{status, {}, {}}; }
@@ -61,6 +62,10 @@ struct StubSettings {
     QString settingsPin;
     int sessionTimeoutMinutes = 60;
     QString ingestKey;
+    QString lokiUser;
+    QString lokiPassword;
+    // An entry this much older than the newest one of its stream is refused, as Loki does.
+    int lokiMaxBehindSeconds = 3600;
 };
 
 // Everything the services share and the control endpoint reads or changes.
@@ -75,6 +80,14 @@ struct StubState {
     std::vector<StubFault> faults;
     QHash<QString, QJsonObject> payloads;  // pairing code -> RootPayload
     QJsonObject context;                   // result of the subscribe task
+    // Log server: every accepted stream in arrival order, the newest time per stream, and a
+    // switch that takes it down ("status" answers lokiDownStatus, "refuse" drops the connection).
+    QJsonArray lokiStreams;
+    QJsonArray lokiBodies;
+    QHash<QString, qint64> lokiNewest;
+    QString lokiDown;
+    int lokiDownStatus = 500;
+    int lokiRefused = 0;
 
     bool isAuthorized(const StubRequest& r) const;
 };
@@ -94,3 +107,4 @@ std::unique_ptr<StubModule> makeControlModule();
 std::unique_ptr<StubModule> makePosSimulatorModule();
 std::unique_ptr<StubModule> makePhotosModule();
 std::unique_ptr<StubModule> makeDishImagesModule();
+std::unique_ptr<StubModule> makeLokiModule();

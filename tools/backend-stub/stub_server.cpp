@@ -10,6 +10,8 @@ QByteArray reason(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 204:
+            return "No Content";
         case 400:
             return "Bad Request";
         case 401:
@@ -18,6 +20,10 @@ QByteArray reason(int status) {
             return "Forbidden";
         case 404:
             return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 415:
+            return "Unsupported Media Type";
         case 422:
             return "Unprocessable Entity";
         case 500:
@@ -131,6 +137,12 @@ bool StubServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
         if (reply) break;
     }
     if (!reply) reply = StubReply::json(404, QJsonObject{{"detail", "Not Found"}});
+    if (reply->abort) {
+        QTimer::singleShot(0, this, [guard] {
+            if (guard) guard->abort();
+        });
+        return true;
+    }
 
     if (fault && fault->kind == u"status") {
         reply = StubReply::json(fault->status, QJsonObject{{"detail", "Scripted failure"}});

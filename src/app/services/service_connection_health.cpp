@@ -97,7 +97,15 @@ void ServiceConnectionHealth::setStaleOrder(const std::shared_ptr<ServiceStaleOr
     m_staleOrder = staleOrder;
 }
 
+std::optional<QDateTime> ServiceConnectionHealth::rabbitStateSince() const {
+    if (m_isRabbitConnectedNow) return m_lastRabbitConnectedAt;
+    std::optional<QDateTime> since = m_lastRabbitDisconnectedAt;
+    if (m_lastRabbitErrorAt && (!since || *m_lastRabbitErrorAt > *since)) since = m_lastRabbitErrorAt;
+    return since;
+}
+
 void ServiceConnectionHealth::markRabbitConnected() {
+    if (m_totalConnects++ > 0) ++m_totalReconnects;
     m_isRabbitConnectedNow = true;
     ++m_rabbitConnects;
     m_lastRabbitConnectedAt = m_scheduler->now();
@@ -129,11 +137,13 @@ void ServiceConnectionHealth::markRabbitDecodeError(const QString& error) {
 
 void ServiceConnectionHealth::markRabbitIgnored(const QString& reason) {
     m_ignoredByReason.add(reason);
+    m_totalIgnoredByReason.add(reason);
 }
 
 void ServiceConnectionHealth::markContextUpdated(const std::optional<QDateTime>& createdAt) {
     ++m_contextUpdates;
     m_lastContextUpdatedAt = m_scheduler->now();
+    if (createdAt) m_lastApplyDelayMs = createdAt->msecsTo(*m_lastContextUpdatedAt);
     if (createdAt) {
         logI(QStringLiteral("Мониторинг подключения: контекст обновлен createdAt[") +
              createdAt->toString(Qt::ISODateWithMs) + u']');

@@ -25,6 +25,7 @@ public:
         bool isEmpty() const { return m_entries.empty(); }
         void clear() { m_entries.clear(); }
         QString format() const;
+        const std::vector<std::pair<QString, qint64>>& entries() const { return m_entries; }
 
     private:
         std::vector<std::pair<QString, qint64>> m_entries;
@@ -56,6 +57,15 @@ public:
     qint64 contextUpdates() const { return m_contextUpdates; }
     const CountMap& ignoredByReason() const { return m_ignoredByReason; }
 
+    // For the link-health panel: since the start, not per summary window.
+    std::optional<QDateTime> rabbitStateSince() const;
+    std::optional<QDateTime> lastContextUpdatedAt() const { return m_lastContextUpdatedAt; }
+    // From the context's creation at the POS to its arrival here; the two clocks differ, so
+    // it can come out negative.
+    std::optional<qint64> lastApplyDelayMs() const { return m_lastApplyDelayMs; }
+    qint64 totalReconnects() const { return m_totalReconnects; }
+    const CountMap& totalIgnoredByReason() const { return m_totalIgnoredByReason; }
+
     // Told of every loss and return of the broker link; for the link-health panel it also
     // says whether, and why, the order on screen is no longer current.
     void setStaleOrder(const std::shared_ptr<ServiceStaleOrder>& staleOrder);
@@ -76,5 +86,8 @@ private:
            m_contextUpdates = 0, m_rabbitDecodeErrors = 0, m_subscribeSuccesses = 0,
            m_subscribeErrors = 0;
     CountMap m_ignoredByReason, m_subscribeSuccessBySource, m_subscribeErrorsBySource;
+    std::optional<qint64> m_lastApplyDelayMs;
+    qint64 m_totalConnects = 0, m_totalReconnects = 0;
+    CountMap m_totalIgnoredByReason;
     std::weak_ptr<ServiceStaleOrder> m_staleOrder;
 };

@@ -8,6 +8,7 @@
 #include "app/services/link_sequence.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_display_scale.h"
+#include "app/services/service_log_sender.h"
 #include "app/services/service_stale_order.h"
 #include "app/services/service_terminals.h"
 #include "support/app/service_registry.h"
@@ -31,6 +32,8 @@ bool wideScreen() {
 
 ScreenHomeState::ScreenHomeState(QQuickItem* parent) : QQuickItem(parent) {
     auto& r = ServiceRegistry::instance();
+    // Pushing starts five minutes after the home screen opened.
+    if (r.isRegistered<ServiceLogSender>()) r.get<ServiceLogSender>()->init();
     if (r.isRegistered<ServiceDisplayScale>()) {
         auto scale = r.get<ServiceDisplayScale>();
         m_scale = scale;

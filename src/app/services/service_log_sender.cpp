@@ -1,0 +1,302 @@
+#include "app/services/service_log_sender.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+
+#include "app/models/app_context.h"
+#include "app/services/service_app_context.h"
+#include "app/services/service_terminals.h"
+#include "configs/config.h"
+#include "support/app/service_registry.h"
+#include "support/libs/rest/credential_mask.h"
+#include "support/utils/run_detached.h"
+
+namespace {
+// Any answer is an answer here: the sender reads the status itself.
+QCoro::Task<HttpResponse> fetchAnswer(HttpClient* http, RequestOptions options) {
+    std::optional<HttpResponse> answer;
+    try {
+        answer = co_await http->fetch(std::move(options));
+    } catch (const HttpClientError& e) {
+        if (!e.response) throw;
+        answer = *e.response;
+    }
+    co_return std::move(*answer);
+}
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+qint64 nanosSinceEpoch(const QDateTime& t) {
+    return t.toMSecsSinceEpoch() * 1000 * 1000;
+}
+}  // namespace
+
+ServiceLogSender::ServiceLogSender(std::shared_ptr<Scheduler> scheduler, Settings settings,
+                                   Transport transport)
+    : m_scheduler(std::move(scheduler)),
+      m_settings(std::move(settings)),
+      m_transport(std::move(transport)) {
+    if (!m_transport) {
+        m_http = std::make_unique<HttpClient>();
+        m_transport = [http = m_http.get()](RequestOptions o) {
+            return fetchAnswer(http, std::move(o));
+        };
+    }
+    guestIdProvider = [] {
+        auto& r = ServiceRegistry::instance();
+        return r.isRegistered<ServiceTerminals>() ? r.get<ServiceTerminals>()->terminalId()
+                                                  : QString();
+    };
+    contextProvider = []() -> std::shared_ptr<const AppContext> {
+        auto& r = ServiceRegistry::instance();
+        return r.isRegistered<ServiceAppContext>() ? r.get<ServiceAppContext>()->context()
+                                                   : nullptr;
+    };
+}
+
+ServiceLogSender::~ServiceLogSender() {
+    m_sendTimer.cancel();
+}
+
+std::shared_ptr<ServiceLogSender> ServiceLogSender::fromConfig() {
+    Settings s;
+    auto& r = ServiceRegistry::instance();
+    if (r.isRegistered<Config>()) {
+        auto config = r.get<Config>();
+        s.baseUrl = config->logServerBaseUrl().trimmed();
+        while (s.baseUrl.endsWith(u'/')) s.baseUrl.chop(1);
+        s.username = config->logServerUsername();
+        s.password = config->logServerPassword();
+    }
+    return std::make_shared<ServiceLogSender>(r.get<Scheduler>(), std::move(s));
+}
+
+QString ServiceLogSender::basicToken() const {
+    return QString::fromLatin1((m_settings.username + u':' + m_settings.password).toUtf8().toBase64());
+}
+
+QString ServiceLogSender::scrubOwnCredentials(QString text) const {
+    if (!m_settings.password.isEmpty()) {
+        text.replace(m_settings.password, CredentialMask::mask);
+        text.replace(basicToken(), CredentialMask::mask);
+        text.replace(QString::fromLatin1(QUrl::toPercentEncoding(m_settings.password)),
+                     CredentialMask::mask);
+    }
+    return text;
+}
+
+void ServiceLogSender::addLog(const LogRecord& record) {
+    while (int(m_buffer.size()) > maxBufferedBeforeAdd) {
+        const Entry& oldest = m_buffer.front();
+        // A record already on the wire is lost only if that push fails.
+        if (m_sending && oldest.id <= m_inFlightLastId)
+            ++m_droppedInFlight;
+        else
+            ++m_droppedUnreported;
+        ++m_droppedTotal;
+        m_buffer.pop_front();
+    }
+    Entry e;
+    e.id = m_nextId++;
+    e.level = record.level;
+    e.message = scrubOwnCredentials(CredentialMask::maskText(record.message));
+    if (record.error) e.error = scrubOwnCredentials(CredentialMask::maskText(*record.error));
+    e.time = m_scheduler->now();
+    m_buffer.push_back(std::move(e));
+}
+
+void ServiceLogSender::init() {
+    updateTimer();
+}
+
+void ServiceLogSender::updateTimer() {
+    m_sendTimer.cancel();
+    std::weak_ptr<ServiceLogSender> weak = weak_from_this();
+    m_sendTimer = m_scheduler->singleShot(sendPeriod, [weak] {
+        if (auto self = weak.lock()) runDetached(self->sendLogs());
+    });
+}
+
+QString ServiceLogSender::droppedReportText(qint64 count) {
+    return QStringLiteral("[ServiceLogSender.sendLogs] Пропущено логов из-за переполнения буфера: ") +
+           QString::number(count);
+}
+
+HeaderList ServiceLogSender::getHeaders() const {
+    return {{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+            {QStringLiteral("X-Scope-OrgID"), orgId},
+            {QStringLiteral("Authorization"), QStringLiteral("Basic ") + basicToken()}};
+}
+
+ordered_json ServiceLogSender::getStreamLabels() const {
+    ordered_json labels = ordered_json::object();
+    labels["guest_id"] = utf8(guestIdProvider ? guestIdProvider() : QString());
+    const auto ctx = contextProvider ? contextProvider() : nullptr;
+    if (!ctx) return labels;
+    if (ctx->terminalId && !ctx->terminalId->isEmpty())
+        labels["context_terminalID"] = utf8(*ctx->terminalId);
+    if (ctx->order) {
+        if (ctx->order->number && !ctx->order->number->isEmpty())
+            labels["context_orderNum"] = utf8(*ctx->order->number);
+        if (!ctx->order->id.isEmpty()) labels["context_orderId"] = utf8(ctx->order->id);
+    }
+    return labels;
+}
+
+ordered_json ServiceLogSender::logsToJson(const std::vector<Entry>& batch) const {
+    ordered_json values = ordered_json::array();
+    for (const auto& e : batch) {
+        values.push_back(ordered_json::array(
+            {std::to_string(nanosSinceEpoch(e.time)), utf8(scrubOwnCredentials(e.message))}));
+    }
+    return values;
+}
+
+ordered_json ServiceLogSender::getStream(const std::vector<Entry>& batch) const {
+    ordered_json stream = ordered_json::object();
+    stream["stream"] = getStreamLabels();
+    stream["values"] = logsToJson(batch);
+    return stream;
+}
+
+ordered_json ServiceLogSender::getBody(const std::vector<Entry>& batch) const {
+    ordered_json body = ordered_json::object();
+    body["streams"] = ordered_json::array({getStream(batch)});
+    return body;
+}
+
+QCoro::Task<void> ServiceLogSender::sendLogs() {
+    // One push at a time; the one in flight re-arms the timer when it ends.
+    if (m_sending) co_return;
+    auto self = weak_from_this().lock();  // stays alive while the push is on the wire
+    m_sending = true;
+    struct Done {
+        ServiceLogSender* s;
+        ~Done() {
+            s->m_sending = false;
+            s->m_droppedInFlight = 0;
+        }
+    } done{this};
+
+    _removeOldLogs();
+    std::vector<Entry> batch(m_buffer.begin(), m_buffer.end());
+    m_inFlightLastId = batch.empty() ? 0 : batch.back().id;
+    m_droppedInFlight = 0;
+    const qint64 droppedReported = m_droppedUnreported;
+    std::vector<Entry> shipped = batch;
+    if (droppedReported > 0) {
+        Entry report;
+        report.level = LogLevel::warning;
+        report.message = droppedReportText(droppedReported);
+        report.time = m_scheduler->now();
+        shipped.push_back(std::move(report));
+    }
+
+    if (m_settings.baseUrl.isEmpty()) {
+        // Nothing to push to: the buffer keeps its bounds and the next attempt follows.
+        if (!m_notConfiguredLogged) {
+            m_notConfiguredLogged = true;
+            logI(QStringLiteral("Адрес сервера логов не задан, логи не отправляются"));
+        }
+        m_lastResult = PushResult{m_scheduler->now(), false, 0, 0,
+                                  QStringLiteral("адрес сервера логов не задан")};
+        m_droppedUnreported += m_droppedInFlight;
+        updateTimer();
+        co_return;
+    }
+
+    RequestOptions o;
+    o.method = QStringLiteral("POST");
+    o.baseUrl = m_settings.baseUrl;
+    o.path = pushPath;
+    o.headers = getHeaders();
+    o.body.kind = RequestBody::Kind::Raw;
+    o.body.raw = QByteArray::fromStdString(
+        getBody(shipped).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    o.contentType = QStringLiteral("application/json");
+
+    std::optional<HttpResponse> answer;
+    QString thrown;
+    try {
+        answer = co_await m_transport(std::move(o));
+    } catch (const std::exception& e) {
+        thrown = errorText(e);
+    } catch (...) {
+        thrown = QStringLiteral("unknown error");
+    }
+    if (!answer) {
+        m_lastResult = PushResult{m_scheduler->now(), false, 0, 0, scrubOwnCredentials(thrown)};
+        onErrorLogSend(thrown);
+        co_return;
+    }
+    const int status = answer->statusCode;
+    if (QString::number(status).startsWith(u'2')) {
+        m_lastResult = PushResult{m_scheduler->now(), true, status, int(shipped.size()), {}};
+        onSuccessLogSend(batch, droppedReported);
+        co_return;
+    }
+    const QString failure = QStringLiteral("Ошибка отправки логов код(") + QString::number(status) +
+                            QStringLiteral(") [") + answer->bodyText() + u']';
+    m_lastResult = PushResult{m_scheduler->now(), false, status, 0, scrubOwnCredentials(failure)};
+    onErrorLogSend(failure);
+}
+
+void ServiceLogSender::onSuccessLogSend(const std::vector<Entry>& batch, qint64 droppedReported) {
+    std::unordered_set<quint64> sent;
+    sent.reserve(batch.size());
+    for (const auto& e : batch) sent.insert(e.id);
+    std::erase_if(m_buffer, [&sent](const Entry& e) { return sent.count(e.id) != 0; });
+    m_droppedUnreported = std::max<qint64>(0, m_droppedUnreported - droppedReported);
+    updateTimer();
+}
+
+void ServiceLogSender::onErrorLogSend(const QString& failure) {
+    // Records of the failed batch pushed out meanwhile never reached the server.
+    m_droppedUnreported += m_droppedInFlight;
+    m_droppedInFlight = 0;
+    m_inFlightLastId = 0;
+    logE(QStringLiteral("Ошибка при отправке логов в loki [") + scrubOwnCredentials(failure) + u']');
+    if (failure.contains(QStringLiteral("400")) && failure.contains(QStringLiteral("too far behind"))) {
+        logI(QStringLiteral("Удаляем старые логи из-за ошибки таймстемпов"));
+        _removeLogsOlderThanAcceptableTime(failure);
+    }
+    updateTimer();
+}
+
+void ServiceLogSender::_removeOldLogs() {
+    const QDateTime limit = m_scheduler->now().addSecs(-maxAgeSeconds);
+    const auto removed =
+        std::erase_if(m_buffer, [&limit](const Entry& e) { return e.time < limit; });
+    if (removed > 0) logI(QStringLiteral("Удалено старых логов: ") + QString::number(removed));
+}
+
+std::optional<QDateTime> ServiceLogSender::_parseOldestAcceptableTimestamp(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("oldest acceptable timestamp is: ([0-9TZ:-]+)"));
+    const auto m = pattern.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const QDateTime t = QDateTime::fromString(m.captured(1), Qt::ISODate);
+    if (!t.isValid()) {
+        logE(QStringLiteral("Ошибка парсинга времени из ошибки Loki: ") +
+             QStringLiteral("invalid date-time [") + m.captured(1) + u']');
+        return std::nullopt;
+    }
+    return t;
+}
+
+void ServiceLogSender::_removeLogsOlderThanAcceptableTime(const QString& text) {
+    const auto oldest = _parseOldestAcceptableTimestamp(text);
+    if (!oldest) return;
+    const auto removed =
+        std::erase_if(m_buffer, [&oldest](const Entry& e) { return e.time < *oldest; });
+    logI(QStringLiteral("Удалено ") + QString::number(removed) + QStringLiteral(" логов старше ") +
+         oldest->toUTC().toString(Qt::ISODate));
+}
+
+void LogSenderOutput::output(const LogRecord& record) {
+    if (auto sender = m_sender.lock()) sender->addLog(record);
+}

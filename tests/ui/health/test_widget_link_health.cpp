@@ -1,0 +1,157 @@
+// The technicians' link-health panel, drawn offscreen while health events are driven on the
+// fake clock: the texts it shows and which lines turn red.
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtTest>
+
+#include "app/services/service_connection_health.h"
+#include "app/services/service_log_sender.h"
+#include "app/services/service_stale_order.h"
+#include "qml_test_support.h"
+#include "test_support.h"
+#include "views/health/link_health_state.h"
+
+Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
+
+namespace {
+QCoro::Task<HttpResponse> answer500(RequestOptions o) {
+    HttpResponse r;
+    r.statusCode = 500;
+    r.bodyBytes = "down";
+    r.request = std::move(o);
+    co_return r;
+}
+
+struct Panel {
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+
+    Panel() {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
+                          "Window { width: 640; height: 360; visible: true\n"
+                          " GS.WidgetLinkHealth { objectName: \"panel\"; width: 640 } }",
+                          QUrl(QStringLiteral("qrc:/tests/LinkHealth.qml")));
+        if (component.isError()) qWarning() << component.errors();
+        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+    }
+    QQuickItem* line(const char* name) const {
+        return findNamed(window.get(), QString::fromLatin1(name));
+    }
+    QString text(const char* name) const { return line(name)->property("text").toString(); }
+    QColor color(const char* name) const { return line(name)->property("color").value<QColor>(); }
+};
+}  // namespace
+
+class TestWidgetLinkHealth : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void showsHealthAsItHappens() {
+        QmlWarnings warnings;
+        TestServices services;
+        auto& clock = services.scheduler();
+        auto& r = ServiceRegistry::instance();
+        auto health = std::make_shared<ServiceConnectionHealth>();
+        auto stale = std::make_shared<ServiceStaleOrder>(Millis(60000), true);
+        health->setStaleOrder(stale);
+        r.registerSingleton<ServiceConnectionHealth>(health);
+        r.registerSingleton<ServiceStaleOrder>(stale);
+        auto sender = std::make_shared<ServiceLogSender>(
+            services.schedulerPtr(),
+            ServiceLogSender::Settings{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"),
+                                       QStringLiteral("p")},
+            [](RequestOptions o) { return answer500(std::move(o)); });
+        r.registerSingleton<ServiceLogSender>(sender);
+
+        Panel panel;
+        QVERIFY(panel.window);
+        QVERIFY(QTest::qWaitForWindowExposed(panel.window.get()));
+        const QColor white = LinkHealthState::textColor();
+        const QColor red = LinkHealthState::alertColor();
+        QCOMPARE(panel.text("linkHealthBroker"), QStringLiteral("Брокер: ещё не подключался"));
+        QCOMPARE(panel.color("linkHealthBroker"), red);
+        QCOMPARE(panel.text("linkHealthContextAge"),
+                 QStringLiteral("Последний контекст: ещё не получен"));
+        QCOMPARE(panel.text("linkHealthApplyDelay"),
+                 QStringLiteral("Задержка доставки: ещё не измерена"));
+        QCOMPARE(panel.text("linkHealthReconnects"), QStringLiteral("Переподключения: 0"));
+        QCOMPARE(panel.text("linkHealthIgnored"), QStringLiteral("Игнорировано: нет"));
+        QCOMPARE(panel.text("linkHealthStaleOrder"),
+                 QStringLiteral("Актуальность заказа: актуален"));
+        QCOMPARE(panel.text("linkHealthErrorReport"),
+                 QStringLiteral("Отчёты об ошибках: выключены"));
+        QCOMPARE(panel.text("linkHealthLogPush"),
+                 QStringLiteral("Отправка логов: ещё не было; в буфере 0"));
+
+        // Connected, a context 240 ms after the POS made it, some messages ignored.
+        const QDateTime connectedAt = clock.now();
+        health->markRabbitConnected();
+        health->markContextUpdated(clock.now().addMSecs(-240));
+        health->markRabbitIgnored(QStringLiteral("старое_сообщение"));
+        health->markRabbitIgnored(QStringLiteral("чужой_терминал"));
+        health->markRabbitIgnored(QStringLiteral("старое_сообщение"));
+        // Nothing changes on screen before the next refresh.
+        QCOMPARE(panel.text("linkHealthBroker"), QStringLiteral("Брокер: ещё не подключался"));
+        clock.advance(Millis(5000));
+        QCOMPARE(panel.text("linkHealthBroker"),
+                 QStringLiteral("Брокер: подключен с ") + LinkHealthState::clockText(connectedAt) +
+                     QStringLiteral(" (5 с)"));
+        QCOMPARE(panel.color("linkHealthBroker"), white);
+        QCOMPARE(panel.text("linkHealthContextAge"), QStringLiteral("Последний контекст: 5 с назад"));
+        QCOMPARE(panel.text("linkHealthApplyDelay"), QStringLiteral("Задержка доставки: 240 мс"));
+        QCOMPARE(panel.color("linkHealthApplyDelay"), white);
+        QCOMPARE(panel.text("linkHealthIgnored"),
+                 QStringLiteral("Игнорировано: старое_сообщение: 2, чужой_терминал: 1"));
+        saveScreenshot(panel.window.get(), QStringLiteral("link_health_connected"));
+
+        // A context stamped in the future: the POS clock runs ahead, not a negative delay.
+        health->markContextUpdated(clock.now().addMSecs(2500));
+        clock.advance(Millis(1000));
+        QCOMPARE(panel.text("linkHealthApplyDelay"),
+                 QStringLiteral("Задержка доставки: расхождение часов с кассой (−2.5 с)"));
+        QCOMPARE(panel.color("linkHealthApplyDelay"), red);
+        // And one an hour old: no delivery takes that long.
+        health->markContextUpdated(clock.now().addSecs(-3600));
+        clock.advance(Millis(1000));
+        QCOMPARE(panel.text("linkHealthApplyDelay"),
+                 QStringLiteral("Задержка доставки: расхождение часов с кассой (1 ч 0 мин)"));
+
+        // The link drops; after the stale delay the order is flagged, then it comes back.
+        const QDateTime lostAt = clock.now();
+        health->markRabbitDisconnected();
+        clock.advance(Millis(1000));
+        QCOMPARE(panel.text("linkHealthBroker"),
+                 QStringLiteral("Брокер: отключен с ") + LinkHealthState::clockText(lostAt) +
+                     QStringLiteral(" (1 с)"));
+        QCOMPARE(panel.color("linkHealthBroker"), red);
+        QCOMPARE(panel.text("linkHealthStaleOrder"),
+                 QStringLiteral("Актуальность заказа: связь потеряна, ожидание 1 мин 0 с"));
+        clock.advance(Millis(60000));
+        QCOMPARE(panel.text("linkHealthStaleOrder"),
+                 QStringLiteral("Актуальность заказа: не подтверждена с ") +
+                     LinkHealthState::clockText(lostAt) + QStringLiteral(" (") + stale->cause() +
+                     u')');
+        QCOMPARE(panel.color("linkHealthStaleOrder"), red);
+        health->markRabbitConnected();
+        clock.advance(Millis(1000));
+        QCOMPARE(panel.text("linkHealthReconnects"), QStringLiteral("Переподключения: 1"));
+
+        // A failed log push.
+        sender->addLog(LogRecord{LogLevel::info, QStringLiteral("line"), std::nullopt, {}});
+        const QDateTime pushedAt = clock.now();
+        awaitTask(sender->sendLogs(), &clock);
+        clock.advance(Millis(1000));
+        QCOMPARE(panel.text("linkHealthLogPush"),
+                 QStringLiteral("Отправка логов: ") + LinkHealthState::clockText(pushedAt) +
+                     QStringLiteral(" ошибка (код 500); в буфере 1"));
+        QCOMPARE(panel.color("linkHealthLogPush"), red);
+        saveScreenshot(panel.window.get(), QStringLiteral("link_health_trouble"));
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+};
+
+QTEST_MAIN(TestWidgetLinkHealth)
+#include "test_widget_link_health.moc"
