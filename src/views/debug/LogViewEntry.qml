@@ -134,7 +134,7 @@ Item {
                         border.color: entry.logs.outlineColor
                         border.width: 1
 
-                        WidgetDebugData {
+                        GS.WidgetDebugData {
                             id: dataView
                             x: 8
                             y: 8

@@ -110,7 +110,7 @@ Rectangle {
         }
     }
 
-    WidgetDebugData {
+    GS.WidgetDebugData {
         objectName: "ScreenDebugData_tree"
         anchors.top: header.bottom
         anchors.topMargin: 16

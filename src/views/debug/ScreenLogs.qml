@@ -103,7 +103,7 @@ Rectangle {
             Repeater {
                 model: logsModel.chips
 
-                LogViewChip {
+                GS.LogViewChip {
                     required property var modelData
                     name: modelData.name
                     chipState: modelData.state
@@ -128,7 +128,7 @@ Rectangle {
         model: logsModel
         boundsBehavior: Flickable.StopAtBounds
 
-        delegate: LogViewEntry {
+        delegate: GS.LogViewEntry {
             width: list.width
             height: implicitHeight
             logs: logsModel

@@ -265,14 +265,16 @@ private Q_SLOTS:
             std::make_shared<LimitedFileOutput>(500, 5000, 0.2, dir.path()));
         reregisterLogger(true);
         logI(QStringLiteral("ToolsStorage set key[a]"));
-        logI(QStringLiteral("Request => [GET http://h/n] headers[{}] data[null]"));
+        // As the compact log interceptor writes it: tagged, without the caller.
+        sl<Logger>()->info(QStringLiteral("Request"),
+                           QStringLiteral("=> [GET http://h/n] headers[{}] data[null]"));
 
         ScreenLogsModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.load();
         QTRY_VERIFY(model.loaded() && !model.busy());
-        // Cache: two lines (newest first), file: the two old lines and the one just written.
-        QCOMPARE(model.totalCount(), 2 + 1 + 3 + 1);
+        // Cache: two lines; file: the two old lines and the two just written; two titles.
+        QCOMPARE(model.totalCount(), 2 + 1 + 4 + 1);
         // "Request" is on at start: only lines that hold it.
         QCOMPARE(model.rowCount(), 3);
         QVERIFY(shownTexts(model).at(0).contains(QStringLiteral("GET http://h/n")));
