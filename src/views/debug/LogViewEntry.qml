@@ -121,31 +121,27 @@ Item {
                     font.pixelSize: 16
                 }
 
-                Loader {
-                    objectName: "LogViewEntry_dataLoader"
+                // The request's data view, filled only while the entry is open.
+                Rectangle {
+                    objectName: "LogViewEntry_data"
                     width: parent.width
-                    active: entry.expanded && entry.kind === "request"
-                    visible: active
-                    sourceComponent: Rectangle {
-                        objectName: "LogViewEntry_data"
-                        width: parent ? parent.width : 0
-                        height: dataView.implicitHeight + 16
-                        color: "transparent"
-                        border.color: entry.logs.outlineColor
-                        border.width: 1
+                    visible: entry.expanded && entry.kind === "request"
+                    height: visible ? dataView.implicitHeight + 16 : 0
+                    color: "transparent"
+                    border.color: entry.logs.outlineColor
+                    border.width: 1
 
-                        GS.WidgetDebugData {
-                            id: dataView
-                            x: 8
-                            y: 8
-                            width: parent.width - 16
-                            height: implicitHeight
-                            scrolls: false
-                            nameSize: 14
-                            valueSize: 14
-                            payload: entry.requestPayload
-                            searchText: entry.logs.searchText
-                        }
+                    GS.WidgetDebugData {
+                        id: dataView
+                        x: 8
+                        y: 8
+                        width: parent.width - 16
+                        height: implicitHeight
+                        scrolls: false
+                        nameSize: 14
+                        valueSize: 14
+                        payload: entry.expanded ? entry.requestPayload : null
+                        searchText: entry.logs.searchText
                     }
                 }
             }

@@ -4,10 +4,23 @@
 #include <QColor>
 #include <QSet>
 #include <QVariant>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
 #include "views/debug/debug_payload.h"
+
+// The item models' bases for QML tooling: the linter's Qt ships no description of them.
+struct DebugItemModelForeign {
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
+};
+struct DebugListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(QAbstractListModel)
+    QML_ANONYMOUS
+};
 
 // The data inspector's tree as the rows it shows: item names, simple values and list names,
 // children of opened lists under their list. Every list starts closed; searching marks but

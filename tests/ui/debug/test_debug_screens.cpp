@@ -203,6 +203,8 @@ private Q_SLOTS:
         const int requestRows = model->rowCount();
         d.tap(requestChip);
         QTRY_VERIFY(!model->busy());
+        d.pump(50);
+        requestChip = d.item(QStringLiteral("LogViewChip_Request"));  // chips are rebuilt
         QCOMPARE(requestChip->property("color").value<QColor>().alpha(), 0);
         QVERIFY(model->rowCount() > requestRows);
         d.pump(100);
@@ -338,10 +340,11 @@ private Q_SLOTS:
                 session = l;
         }
         QVERIFY(session);
-        QVERIFY(!drawnTexts(screen).join(u'\n').contains(QStringLiteral("access_token")));
+        // Drawn with the match marked: the name stands split around it.
+        QVERIFY(!drawnTexts(screen).join(u'\n').contains(QStringLiteral("access_")));
         QVERIFY(pixelsOf(d.window, session, over(kRed, 0.3), 3) > 20);
         d.tap(session, QPointF(10, session->height() / 2));
-        QTRY_VERIFY(drawnTexts(screen).join(u'\n').contains(QStringLiteral("access_token")));
+        QTRY_VERIFY(drawnTexts(screen).join(u'\n').contains(QStringLiteral("access_")));
         d.screenshot(QStringLiteral("debug-data-search"));
 
         // Nothing secret drawn, nothing secret shared.
