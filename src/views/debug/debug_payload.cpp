@@ -122,8 +122,15 @@ QString DebugPayload::toFilteredText(const QString& searchText) const {
     return out;
 }
 
+namespace {
+// Rich text collapses blanks: "name  [ 2 ]" keeps its two.
+QString escaped(const QString& text) {
+    return text.toHtmlEscaped().replace(QStringLiteral("  "), QStringLiteral(" &nbsp;"));
+}
+}  // namespace
+
 QString debugHighlightHtml(const QString& text, const QString& search, bool bold) {
-    if (search.isEmpty()) return text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"));
+    if (search.isEmpty()) return escaped(text).replace(u'\n', QStringLiteral("<br>"));
     const QString open = QStringLiteral("<span style=\"background-color:") +
                          DebugColors::red.name() + (bold ? QStringLiteral(";font-weight:bold\">") : QStringLiteral("\">"));
     QString out;
@@ -131,10 +138,10 @@ QString debugHighlightHtml(const QString& text, const QString& search, bool bold
     while (true) {
         const qsizetype at = text.indexOf(search, from, Qt::CaseInsensitive);
         if (at < 0) break;
-        out += text.mid(from, at - from).toHtmlEscaped();
-        out += open + text.mid(at, search.size()).toHtmlEscaped() + QStringLiteral("</span>");
+        out += escaped(text.mid(from, at - from));
+        out += open + escaped(text.mid(at, search.size())) + QStringLiteral("</span>");
         from = at + search.size();
     }
-    out += text.mid(from).toHtmlEscaped();
+    out += escaped(text.mid(from));
     return out.replace(u'\n', QStringLiteral("<br>"));
 }
