@@ -44,7 +44,9 @@ ApplicationWindow {
             anchors.fill: parent
 
             readonly property var screens: ({
-                    "ScreenHome": "home/ScreenHome.qml"
+                    "ScreenHome": "home/ScreenHome.qml",
+                    "ScreenLogs": "debug/ScreenLogs.qml",
+                    "ScreenDebugData": "debug/ScreenDebugData.qml"
                 })
 
             Transition {
