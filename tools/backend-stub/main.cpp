@@ -38,6 +38,7 @@ int main(int argc, char* argv[]) {
         {"settings-pin", "settings PIN given in connect answers"},
         {"session-timeout", "session time-out in minutes given in connect answers (60)"},
         {"ingest-key", "public key the error-ingest endpoint accepts (any when empty)"},
+        {"figma-token", "the only token the design tool's image API accepts (none when empty)"},
         {"payloads", "JSON file: object of pairing code -> start payload"},
         {"context", "JSON file: the app context a subscribe task answers"},
     };
@@ -59,6 +60,7 @@ int main(int argc, char* argv[]) {
     s.settingsPin = option(p, "settings-pin");
     s.sessionTimeoutMinutes = option(p, "session-timeout", "60").toInt();
     s.ingestKey = option(p, "ingest-key");
+    s.figmaToken = option(p, "figma-token");
 
     StubServer server(s);
     server.addModule(makePosSimulatorModule());
@@ -69,6 +71,7 @@ int main(int argc, char* argv[]) {
     server.addModule(makeIngestModule());
     server.addModule(makePhotosModule());
     server.addModule(makeDishImagesModule());
+    server.addModule(makeFigmaModule());
 
     auto readJson = [](const QString& path) {
         QFile f(path);

@@ -61,6 +61,7 @@ struct StubSettings {
     QString settingsPin;
     int sessionTimeoutMinutes = 60;
     QString ingestKey;
+    QString figmaToken;
 };
 
 // Everything the services share and the control endpoint reads or changes.
@@ -94,3 +95,4 @@ std::unique_ptr<StubModule> makeControlModule();
 std::unique_ptr<StubModule> makePosSimulatorModule();
 std::unique_ptr<StubModule> makePhotosModule();
 std::unique_ptr<StubModule> makeDishImagesModule();
+std::unique_ptr<StubModule> makeFigmaModule();
