@@ -25,10 +25,6 @@ public:
         return value(QStringLiteral("build_config/dev_server_url"));
     }
     QString overlayToken() const { return value(QStringLiteral("layout_overlay/token")); }
-    // The layout-overlay service's public REST API, e.g. https://api.figma.com.
-    QString overlayApiBaseUrl() const {
-        return value(QStringLiteral("layout_overlay/api_base_url"));
-    }
     QString defaultSettingsPin() const {
         return value(QStringLiteral("device/default_settings_pin"));
     }

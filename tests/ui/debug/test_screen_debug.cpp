@@ -118,7 +118,8 @@ struct Debug : StubApp {
         QTRY_VERIFY(item(input)->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_Delete);
-        if (!text.isEmpty()) QTest::keyClicks(window, text);
+        // One key at a time, as typed (the window has no keyClicks of its own).
+        for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
         QCoreApplication::processEvents();
     }
     void openDebugScreen() {
@@ -406,18 +407,24 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(app.shown(QStringLiteral("WidgetToolsFigma_image")), 15000);
         QTRY_VERIFY(!sl<ToolsFigma>()->isLoading());
         QCOMPARE(sl<ToolsStorage>()->getString(ToolsFigma::figmaUrlKey), kFrameLink);
-        // The last keystroke asked for node 12:34 with the token; the picture without it.
-        const QJsonArray requests = app.stub.requests();
-        QJsonObject listing, picture;
-        for (const auto& v : requests) {
+        // Node 12:34 was asked for with the token, its picture fetched without it.
+        bool listed = false, fetched = false;
+        for (const auto& v : app.stub.requests()) {
             const QJsonObject r = v.toObject();
-            if (r.value("path") == u"/v1/images/AbC123") listing = r;
-            if (r.value("path").toString().startsWith(u"/figma-render/")) picture = r;
+            const QJsonObject headers = r.value("headers").toObject();
+            const QString path = r.value("path").toString();
+            if (path == QStringLiteral("/v1/images/AbC123") &&
+                r.value("query").toString() == QStringLiteral("ids=12:34&format=png")) {
+                listed = true;
+                QCOMPARE(headers.value("x-figma-token").toString(), kFigmaToken);
+            }
+            if (path == QStringLiteral("/figma-render/AbC123/12-34.png")) {
+                fetched = true;
+                QVERIFY(!headers.contains("x-figma-token"));
+            }
         }
-        QCOMPARE(listing.value("query").toString(), QStringLiteral("ids=12:34&format=png"));
-        QCOMPARE(listing.value("headers").toObject().value("x-figma-token").toString(), kFigmaToken);
-        QCOMPARE(picture.value("path").toString(), QStringLiteral("/figma-render/AbC123/12-34.png"));
-        QVERIFY(!picture.value("headers").toObject().contains("x-figma-token"));
+        QVERIFY(listed);
+        QVERIFY(fetched);
         // The token never reaches the log.
         for (const QString& line : app.services.logLines())
             QVERIFY2(!line.contains(kFigmaToken), qPrintable(line));

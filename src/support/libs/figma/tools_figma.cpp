@@ -41,7 +41,7 @@ void ToolsFigma::init() {
     auto& r = ServiceRegistry::instance();
     if (!r.isRegistered<Config>()) return;
     auto config = r.get<Config>();
-    init(config->overlayToken(), config->overlayApiBaseUrl());
+    init(config->overlayToken(), config->value(apiBaseUrlSetting));
 }
 
 void ToolsFigma::init(QString token, QString apiBaseUrl) {

@@ -18,6 +18,8 @@ public:
     static inline const QString figmaEnabledKey = QStringLiteral("ToolsFigma.figmaEnabledKey");
     static inline const QString figmaUrlKey = QStringLiteral("ToolsFigma.figmaUrlKey");
     static inline const QString defaultApiBaseUrl = QStringLiteral("https://api.figma.com");
+    // The product configuration's key for the API address.
+    static inline const QString apiBaseUrlSetting = QStringLiteral("layout_overlay/api_base_url");
     // A frame bigger than this is refused rather than decoded on the UI thread.
     static constexpr qsizetype maxImageBytes = 20 * 1024 * 1024;
 
