@@ -74,7 +74,8 @@ struct Debug : StubApp {
         show();
         QTRY_VERIFY_WITH_TIMEOUT((pump(50), sl<ServiceTerminals>()->subscribedAt()), 15000);
         // The link sequence's progress overlay fades before anything is tapped.
-        QTRY_VERIFY_WITH_TIMEOUT((pump(20), !shown("progressOverlay")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((pump(20), item(QStringLiteral("progressOverlay"))->opacity() == 0),
+                                 5000);
     }
 
     QQuickItem* item(const QString& name) const { return findNamed(window, name); }
@@ -123,10 +124,11 @@ struct Debug : StubApp {
         QCoreApplication::processEvents();
     }
     void openDebugScreen() {
-        (void)sl<ToolsNavigator>()->open(QStringLiteral("ScreenDebug"), true);
+        // With the fade: the checks below need the screen in its place.
+        (void)sl<ToolsNavigator>()->open(QStringLiteral("ScreenDebug"), false);
         QTRY_VERIFY(shown(QStringLiteral("ScreenDebug")));
-        // The slide has ended.
-        QTRY_COMPARE(item(QStringLiteral("ScreenDebug"))->x(), 0.0);
+        QTRY_COMPARE(item(QStringLiteral("ScreenDebug"))->opacity(), 1.0);
+        QCOMPARE(item(QStringLiteral("ScreenDebug"))->x(), 0.0);
     }
     void pump(int ms) {
         QElapsedTimer t;
@@ -186,7 +188,6 @@ private Q_SLOTS:
         QTRY_VERIFY(app.shown(QStringLiteral("ScreenDebug")));
         QCOMPARE(Shell::instance()->routeNames(),
                  (QStringList{QStringLiteral("ScreenHome"), QStringLiteral("ScreenDebug")}));
-        QTRY_COMPARE(app.item(QStringLiteral("ScreenDebug"))->x(), 0.0);
         QCOMPARE(app.colour(QStringLiteral("ScreenDebug")), 0xFF303030u);
         QCOMPARE(app.item(QStringLiteral("ScreenDebug_currentPreset"))->property("text").toString(),
                  QStringLiteral("Current preset: ") + preset);
@@ -197,6 +198,11 @@ private Q_SLOTS:
         // The access key is never drawn in the clear.
         QCOMPARE(app.item(QStringLiteral("ScreenDebug_secret_input"))->property("echoMode").toInt(),
                  2);
+        // The same screen in its place, for people to look at.
+        Shell::instance()->pop();
+        QTRY_COMPARE(Shell::instance()->routeNames(), QStringList{QStringLiteral("ScreenHome")});
+        QTRY_VERIFY(!app.item(QStringLiteral("ScreenDebug")));
+        app.openDebugScreen();
         app.screenshot(QStringLiteral("debug_screen_") + preset);
         app.tap(QStringLiteral("ScreenDebug_back"));
         QTRY_COMPARE(Shell::instance()->routeNames(), QStringList{QStringLiteral("ScreenHome")});
@@ -243,9 +249,10 @@ private Q_SLOTS:
 
         // A long press opens the debug screen.
         QTest::mousePress(app.window, Qt::LeftButton, {}, app.centre("DebugOverlay_icon"));
-        QTRY_VERIFY_WITH_TIMEOUT(app.shown(QStringLiteral("ScreenDebug")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Shell::instance()->routeNames().constLast(),
+                                  QStringLiteral("ScreenDebug"), 5000);
         QTest::mouseRelease(app.window, Qt::LeftButton, {}, app.centre("DebugOverlay_icon"));
-        QCOMPARE(Shell::instance()->routeNames().constLast(), QStringLiteral("ScreenDebug"));
+        QTRY_VERIFY(app.item(QStringLiteral("ScreenDebug")));
         GS_VERIFY_NO_QML_WARNINGS(app.warnings);
     }
 
@@ -334,15 +341,18 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QVERIFY(!done);
         clock.advance(Millis(1));
-        QTRY_VERIFY(done);
+        // The rest of the connect (its progress veil, the listener) runs on the clock too.
+        QTRY_VERIFY_WITH_TIMEOUT((app.pump(20), done), 10000);
 
         // Clearing the fragment stops the slowing at once.
         app.typeInto(QStringLiteral("ScreenDebug_slowUrl"), QString());
         QVERIFY(CompactLogInterceptor::slowRequestsUrl.isEmpty());
         QCOMPARE(CompactLogInterceptor::slowRequestsMs, 0);
         done = false;
+        const int slowed = app.services.logLines().filter(QStringLiteral("Запрос замедлен!")).size();
         auto again = run(&done);
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((app.pump(20), done), 10000);
+        QCOMPARE(app.services.logLines().filter(QStringLiteral("Запрос замедлен!")).size(), slowed);
         GS_VERIFY_NO_QML_WARNINGS(app.warnings);
     }
 

@@ -1,7 +1,5 @@
 #include "support/libs/figma/tools_figma.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -129,17 +127,13 @@ QCoro::Task<std::optional<QByteArray>> ToolsFigma::setFigmaUrl(QString link) {
 
     std::optional<QString> failure;
     try {
-        QByteArray bytes = co_await loadFromUrl(link);
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        QImage decoded = reader.read();
-        if (decoded.isNull())
-            throw AppError(QStringLiteral("Error: the frame is not a picture (") +
-                           reader.errorString() + u')');
+        const QByteArray bytes = co_await loadFromUrl(link);
+        // Decoded once here, within the image reader's allocation limit.
+        QImage decoded = QImage::fromData(bytes);
+        if (decoded.isNull()) throw AppError(QStringLiteral("Error: the frame is not a picture"));
         if (m_figmaUrl == link) {
             m_isLoading = false;
-            m_image = std::move(bytes);
+            m_image = bytes;
             m_decoded = std::move(decoded);
             notify();
         }
@@ -156,5 +150,7 @@ QCoro::Task<std::optional<QByteArray>> ToolsFigma::setFigmaUrl(QString link) {
             notify();
         }
     }
-    co_return m_image;
+    // A copy: the task's promise moves from what it is handed.
+    std::optional<QByteArray> result = m_image;
+    co_return result;
 }
