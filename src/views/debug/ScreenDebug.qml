@@ -94,6 +94,9 @@ Rectangle {
                 }
                 Row {
                     spacing: 8
+                    // qmllint disable
+                    // Qt 6.4 flags the ids a delegate reads as unqualified unless the file
+                    // binds its components.
                     Repeater {
                         model: debug.presetChips
                         delegate: GS.ScreenDebugButton {
@@ -105,6 +108,7 @@ Rectangle {
                             onTapped: debug.choosePreset(modelData)
                         }
                     }
+                    // qmllint enable
                 }
                 Text {
                     objectName: "ScreenDebug_currentTheme"
@@ -115,6 +119,9 @@ Rectangle {
                 }
                 Row {
                     spacing: 8
+                    // qmllint disable
+                    // Qt 6.4 flags the ids a delegate reads as unqualified unless the file
+                    // binds its components.
                     Repeater {
                         model: debug.themeChips
                         delegate: GS.ScreenDebugButton {
@@ -126,6 +133,7 @@ Rectangle {
                             onTapped: debug.chooseTheme(modelData)
                         }
                     }
+                    // qmllint enable
                 }
                 GS.ScreenDebugSwitch {
                     objectName: "ScreenDebug_useDefaultConfig"
@@ -148,7 +156,10 @@ Rectangle {
                         label: "Url"
                         maximumLines: 5
                         text: debug.storedConfigUrl
+                        // qmllint disable
+                        // The Qt namespace's description ships apart on Debian's Qt 6.4.
                         inputMethodHints: Qt.ImhUrlCharactersOnly
+                        // qmllint enable
                         textColor: debug.textColor
                         accentColor: debug.accentColor
                     }
@@ -159,7 +170,10 @@ Rectangle {
                         text: debug.storedConfigSecret
                         // The access key is never shown in the clear.
                         echoMode: TextInput.Password
+                        // qmllint disable
+                        // The Qt namespace's description ships apart on Debian's Qt 6.4.
                         inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                        // qmllint enable
                         textColor: debug.textColor
                         accentColor: debug.accentColor
                     }
@@ -216,7 +230,10 @@ Rectangle {
                     objectName: "ScreenDebug_slowUrl"
                     label: "url или его часть"
                     text: debug.slowRequestsUrl
+                    // qmllint disable
+                    // The Qt namespace's description ships apart on Debian's Qt 6.4.
                     inputMethodHints: Qt.ImhUrlCharactersOnly
+                    // qmllint enable
                     textColor: debug.textColor
                     accentColor: debug.accentColor
                     onEdited: value => debug.setSlowRequestsUrl(value)
@@ -225,7 +242,10 @@ Rectangle {
                     objectName: "ScreenDebug_slowMs"
                     label: "Миллисекунды (1сек = 1000мс)"
                     text: debug.slowRequestsMs
+                    // qmllint disable
+                    // The Qt namespace's description ships apart on Debian's Qt 6.4.
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    // qmllint enable
                     textColor: debug.textColor
                     accentColor: debug.accentColor
                     onEdited: value => debug.setSlowRequestsMs(value)

@@ -8,7 +8,8 @@ Column {
     property string label
     property alias text: input.text
     property alias echoMode: input.echoMode
-    property alias inputMethodHints: input.inputMethodHints
+    // Qt.ImhUrlCharactersOnly and the like, handed to the input.
+    property int inputMethodHints: 0
     property int maximumLines: 1
     property color textColor: "white"
     property color accentColor: "red"
@@ -37,6 +38,10 @@ Column {
         font.family: "Roboto"
         font.pixelSize: 24
         wrapMode: field.maximumLines > 1 ? TextInput.WrapAnywhere : TextInput.NoWrap
+        // qmllint disable
+        // Debian's Qt 6.4 ships the Qt namespace's description apart (qml6-module-qtqml).
+        inputMethodHints: field.inputMethodHints
+        // qmllint enable
         onTextEdited: field.edited(text)
     }
 

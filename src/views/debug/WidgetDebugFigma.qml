@@ -22,7 +22,10 @@ Column {
         label: "Ссылка на макет Figma (весь экран с рамкой)"
         maximumLines: 3
         text: figma.storedUrl
+        // qmllint disable
+        // The Qt namespace's description ships apart on Debian's Qt 6.4.
         inputMethodHints: Qt.ImhUrlCharactersOnly
+        // qmllint enable
         textColor: section.textColor
         accentColor: section.accentColor
         onEdited: value => figma.setFigmaUrl(value)
