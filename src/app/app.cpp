@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
+#include "app/libs/orvane_core/services/service_orvane_debug.h"
 #include "app/libs/orvane_core/translate/translate.h"
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
@@ -21,6 +22,7 @@
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/app/support_di.h"
+#include "support/libs/figma/tools_figma.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/reporting/error_reporting_client.h"
 #include "support/libs/translator/translator_service.h"
@@ -55,6 +57,7 @@ QCoro::Task<void> App::init(std::shared_ptr<Config> config) {
     toolsDevice->setStatusBarDark();
     co_await sl<ToolsStorage>()->init();
     co_await initBranding();
+    sl<ToolsFigma>()->init();
     sl<ServiceAuth>()->init();
     auto device = sl<ServiceDevice>();
     device->init();
@@ -64,6 +67,10 @@ QCoro::Task<void> App::init(std::shared_ptr<Config> config) {
     // Created here so its failed-image list exists before any screen reports into it.
     sl<ServiceAppContext>();
     sl<ServiceConnectionHealth>()->init();
+    // The icon is wanted from here on; the home screen switches it off again when it opens.
+    auto debug = sl<ServiceOrvaneDebug>();
+    debug->setDebugEnabled(true);
+    debug->clearDebugForcedOff();
 }
 
 // Start steps 9 to 11: texts, the branding package, the packaged assets. A broken packaged

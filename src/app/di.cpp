@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/libs/orvane_core/services/service_orvane_base_url.h"
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
+#include "app/libs/orvane_core/services/service_orvane_debug.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/libs/orvane_core/translate/translate.h"
 #include "app/services/alert_presenter.h"
@@ -64,6 +65,8 @@ QCoro::Task<void> setupDI() {
         [] { return std::make_shared<ServiceOrvaneBuildConfig>(sl<Config>()); });
     r.registerLazySingleton<ServiceOrvaneDesign>(
         [] { return std::make_shared<ServiceOrvaneDesign>(); });
+    r.registerLazySingleton<ServiceOrvaneDebug>(
+        [] { return std::make_shared<ServiceOrvaneDebug>(); });
     r.registerLazySingleton<ServiceOrvaneBaseUrl>(
         [] { return std::make_shared<ServiceOrvaneBaseUrl>(); });
     r.registerLazySingleton<BaseCacheManager>([] { return std::make_shared<BaseCacheManager>(); });

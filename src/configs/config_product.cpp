@@ -16,6 +16,7 @@ QStringList ConfigProduct::keys() {
         QStringLiteral("secrets/plaintext_fallback"),  QStringLiteral("demo/screenshot_dir"),
         QStringLiteral("link/stale_order_after_seconds"),
         QStringLiteral("link/stale_order_state"),
+        QStringLiteral("layout_overlay/api_base_url"),
     };
     // Kiosk settings: the texts' language, the guest-facing monitor, screen care.
     all << QStringLiteral("ui/language") << QStringLiteral("display/screen")

@@ -38,98 +38,104 @@ ApplicationWindow {
             y: GS.ScreenCare.shiftY
         }
 
-        StackView {
-            id: navigation
-            objectName: "rootNavigation"
+        // The layout overlay tool around every screen, the notices inside it.
+        GS.WidgetToolsFigma {
             anchors.fill: parent
 
-            readonly property var screens: ({
-                    "ScreenHome": "home/ScreenHome.qml",
-                    "ScreenLogs": "debug/ScreenLogs.qml",
-                    "ScreenDebugData": "debug/ScreenDebugData.qml"
-                })
-
-            Transition {
-                id: fadeIn
-                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 250 }
-            }
-            Transition {
-                id: fadeOut
-                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 250 }
-            }
-            // qmllint disable
-            // Qt 6.4: qmllint cannot resolve an animation's easing group.
-            Transition {
-                id: slideIn
-                NumberAnimation { property: "x"; from: navigation.width; to: 0; duration: 300; easing.type: Easing.OutCubic }
-            }
-            Transition {
-                id: slideOut
-                NumberAnimation { property: "x"; from: 0; to: navigation.width; duration: 300; easing.type: Easing.InCubic }
-            }
-            // qmllint enable
-            popEnter: null
-            popExit: fadeOut
-            pushExit: null
-
-            // Draws what ToolsNavigator asks for; the routes and their results live there.
-            function pushScreen(name, slide) {
-                const file = screens[name];
-                if (file === undefined) {
-                    GS.Shell.unknownScreen(name);
-                    return;
-                }
-                pushEnter = slide ? slideIn : fadeIn;
-                popExit = slide ? slideOut : fadeOut;
-                push(Qt.resolvedUrl(file), {}, depth === 0 ? StackView.Immediate : StackView.Transition);
-            }
-
-            // qmllint disable
-            // Debian's Qt 6.4 ships QtQml's type descriptions apart (qml6-module-qtqml), so the
-            // linter does not know Connections; the engine has it built in.
-            Connections {
-                target: GS.Shell
-                function onPushRequested(screen, slide) { navigation.pushScreen(screen, slide); }
-                function onPopRequested(result) {
-                    if (navigation.depth > 1)
-                        navigation.pop();
-                }
-            }
-            // qmllint enable
-        }
-
-        // Modal dialogs over the screens; notices stay visible above them.
-        GS.DialogLayer {}
-
-        // Notices of ToolsFlushbar: top centre, full width, tap to dismiss.
-        Rectangle {
-            id: flushbar
-            objectName: "flushbar"
-            anchors.top: parent.top
-            anchors.left: parent.left
-            anchors.right: parent.right
-            height: flushbarText.implicitHeight + 32
-            color: GS.Shell.toastColor
-            opacity: GS.Shell.toastVisible ? 1 : 0
-            visible: opacity > 0
-            z: 1001
-            Behavior on opacity { NumberAnimation { duration: 200 } }
-
-            Text {
-                id: flushbarText
-                objectName: "flushbarText"
+            StackView {
+                id: navigation
+                objectName: "rootNavigation"
                 anchors.fill: parent
-                anchors.margins: 16
-                text: GS.Shell.toastText
-                color: "#FFFFFF"
-                font.family: "Roboto"
-                font.pixelSize: 16
-                lineHeight: 1.5
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+
+                readonly property var screens: ({
+                        "ScreenHome": "home/ScreenHome.qml",
+                        "ScreenDebug": "debug/ScreenDebug.qml",
+                        "ScreenLogs": "debug/ScreenLogs.qml",
+                        "ScreenDebugData": "debug/ScreenDebugData.qml"
+                    })
+
+                Transition {
+                    id: fadeIn
+                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 250 }
+                }
+                Transition {
+                    id: fadeOut
+                    NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 250 }
+                }
+                // qmllint disable
+                // Qt 6.4: qmllint cannot resolve an animation's easing group.
+                Transition {
+                    id: slideIn
+                    NumberAnimation { property: "x"; from: navigation.width; to: 0; duration: 300; easing.type: Easing.OutCubic }
+                }
+                Transition {
+                    id: slideOut
+                    NumberAnimation { property: "x"; from: 0; to: navigation.width; duration: 300; easing.type: Easing.InCubic }
+                }
+                // qmllint enable
+                popEnter: null
+                popExit: fadeOut
+                pushExit: null
+
+                // Draws what ToolsNavigator asks for; the routes and their results live there.
+                function pushScreen(name, slide) {
+                    const file = screens[name];
+                    if (file === undefined) {
+                        GS.Shell.unknownScreen(name);
+                        return;
+                    }
+                    pushEnter = slide ? slideIn : fadeIn;
+                    popExit = slide ? slideOut : fadeOut;
+                    push(Qt.resolvedUrl(file), {}, depth === 0 ? StackView.Immediate : StackView.Transition);
+                }
+
+                // qmllint disable
+                // Debian's Qt 6.4 ships QtQml's type descriptions apart (qml6-module-qtqml), so the
+                // linter does not know Connections; the engine has it built in.
+                Connections {
+                    target: GS.Shell
+                    function onPushRequested(screen, slide) { navigation.pushScreen(screen, slide); }
+                    function onPopRequested(result) {
+                        if (navigation.depth > 1)
+                            navigation.pop();
+                    }
+                }
+                // qmllint enable
             }
 
-            TapHandler { onTapped: GS.Shell.dismissToast() }
+            // Modal dialogs over the screens; notices stay visible above them.
+            GS.DialogLayer {}
+
+            // Notices of ToolsFlushbar: top centre, full width, tap to dismiss.
+            Rectangle {
+                id: flushbar
+                objectName: "flushbar"
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                height: flushbarText.implicitHeight + 32
+                color: GS.Shell.toastColor
+                opacity: GS.Shell.toastVisible ? 1 : 0
+                visible: opacity > 0
+                z: 1001
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+
+                Text {
+                    id: flushbarText
+                    objectName: "flushbarText"
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    text: GS.Shell.toastText
+                    color: "#FFFFFF"
+                    font.family: "Roboto"
+                    font.pixelSize: 16
+                    lineHeight: 1.5
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                }
+
+                TapHandler { onTapped: GS.Shell.dismissToast() }
+            }
         }
     }
 

@@ -41,6 +41,7 @@ int main(int argc, char* argv[]) {
         {"loki-user", "basic-auth user name the log push endpoint accepts"},
         {"loki-password", "basic-auth password the log push endpoint accepts"},
         {"loki-max-behind", "seconds an entry may lag its stream's newest one (3600)"},
+        {"figma-token", "the only token the design tool's image API accepts (none when empty)"},
         {"payloads", "JSON file: object of pairing code -> start payload"},
         {"context", "JSON file: the app context a subscribe task answers"},
     };
@@ -65,6 +66,7 @@ int main(int argc, char* argv[]) {
     s.lokiUser = option(p, "loki-user");
     s.lokiPassword = option(p, "loki-password");
     s.lokiMaxBehindSeconds = option(p, "loki-max-behind", "3600").toInt();
+    s.figmaToken = option(p, "figma-token");
 
     StubServer server(s);
     server.addModule(makePosSimulatorModule());
@@ -76,6 +78,7 @@ int main(int argc, char* argv[]) {
     server.addModule(makePhotosModule());
     server.addModule(makeDishImagesModule());
     server.addModule(makeLokiModule());
+    server.addModule(makeFigmaModule());
 
     auto readJson = [](const QString& path) {
         QFile f(path);

@@ -66,6 +66,7 @@ struct StubSettings {
     QString lokiPassword;
     // An entry this much older than the newest one of its stream is refused, as Loki does.
     int lokiMaxBehindSeconds = 3600;
+    QString figmaToken;
 };
 
 // Everything the services share and the control endpoint reads or changes.
@@ -108,3 +109,4 @@ std::unique_ptr<StubModule> makePosSimulatorModule();
 std::unique_ptr<StubModule> makePhotosModule();
 std::unique_ptr<StubModule> makeDishImagesModule();
 std::unique_ptr<StubModule> makeLokiModule();
+std::unique_ptr<StubModule> makeFigmaModule();

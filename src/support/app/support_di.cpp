@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include "configs/config.h"
 #include "support/app/service_registry.h"
+#include "support/libs/figma/tools_figma.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/translator/translator_service.h"
 #include "support/tools/secret_store_keychain.h"
@@ -54,6 +55,8 @@ QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additio
     }
     r.registerLazySingleton<ToolsDate>([] { return std::make_shared<ToolsDate>(); });
     r.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
+    if (!r.isRegistered<ToolsFigma>())
+        r.registerLazySingleton<ToolsFigma>([] { return std::make_shared<ToolsFigma>(); });
     r.registerLazySingleton<ToolsEventBus>([] { return std::make_shared<ToolsEventBus>(); });
     r.registerLazySingleton<ToolsVersionChecker>(
         [] { return std::make_shared<ToolsVersionChecker>(); });

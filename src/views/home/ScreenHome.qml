@@ -47,77 +47,86 @@ Item {
     Component {
         id: workingLayout
 
-        // Watches every press of the layout, so the double tap works over children that take
-        // presses (payment overlay, lists, carousels, buttons) without taking theirs.
-        GS.DoubleTapArea {
-            objectName: "homeWorkingLayout"
-            onDoubleTapped: homeState.onDoubleTap()
+        // The debug icon (while the technician's switch wants it) over the whole page.
+        GS.DebugOverlay {
+            objectName: "homeDebugOverlay"
+            dataProvider: function () {
+                return homeState.onDebugTap();
+            }
 
-            GS.WidgetAppScaffold {
-                id: scaffold
-                key: "HomeScreen_ScaffoldKey"
+            // Watches every press of the layout, so the double tap works over children that take
+            // presses (payment overlay, lists, carousels, buttons) without taking theirs.
+            GS.DoubleTapArea {
+                objectName: "homeWorkingLayout"
                 anchors.fill: parent
-                styleSystemBars: true
-                color: homeState.scaffoldColor
-                statusColor: homeState.statusColor
+                onDoubleTapped: homeState.onDoubleTap()
 
-                Row {
+                GS.WidgetAppScaffold {
+                    id: scaffold
+                    key: "HomeScreen_ScaffoldKey"
                     anchors.fill: parent
+                    styleSystemBars: true
+                    color: homeState.scaffoldColor
+                    statusColor: homeState.statusColor
 
-                    Rectangle {
-                        id: leftPanel
-                        objectName: "homeLeftPanel"
-                        width: parent.width * homeState.leftFlex / (homeState.leftFlex + homeState.rightFlex)
-                        height: parent.height
-                        color: homeState.leftPanelColor
+                    Row {
+                        anchors.fill: parent
 
-                        Loader {
-                            id: guestPanel
-                            objectName: "homeGuestPanel"
-                            x: 20 * GS.Scale.fw
-                            y: 20 * GS.Scale.fh
-                            width: parent.width - 2 * x
-                            sourceComponent: homeState.hasClient ? clientPanel : anonymPanel
+                        Rectangle {
+                            id: leftPanel
+                            objectName: "homeLeftPanel"
+                            width: parent.width * homeState.leftFlex / (homeState.leftFlex + homeState.rightFlex)
+                            height: parent.height
+                            color: homeState.leftPanelColor
+
+                            Loader {
+                                id: guestPanel
+                                objectName: "homeGuestPanel"
+                                x: 20 * GS.Scale.fw
+                                y: 20 * GS.Scale.fh
+                                width: parent.width - 2 * x
+                                sourceComponent: homeState.hasClient ? clientPanel : anonymPanel
+                            }
+
+                            Loader {
+                                objectName: "homePromoBarLoader"
+                                active: homeState.showPromoBar
+                                anchors.top: guestPanel.bottom
+                                anchors.topMargin: 20 * GS.Scale.fh
+                                anchors.bottom: parent.bottom
+                                anchors.bottomMargin: 20 * GS.Scale.fh
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: parent.width
+                                sourceComponent: GS.WidgetPromoBar {}
+                            }
                         }
 
-                        Loader {
-                            objectName: "homePromoBarLoader"
-                            active: homeState.showPromoBar
-                            anchors.top: guestPanel.bottom
-                            anchors.topMargin: 20 * GS.Scale.fh
-                            anchors.bottom: parent.bottom
-                            anchors.bottomMargin: 20 * GS.Scale.fh
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: parent.width
-                            sourceComponent: GS.WidgetPromoBar {}
+                        GS.WidgetOrder {
+                            width: parent.width - leftPanel.width
+                            color: homeState.orderPanelColor
+                            height: parent.height
+                            showServiceControls: homeState.orderControlsVisible
+                            onSettingsTapped: screenHome.openSettings()
+                            stale: homeState.orderStale
                         }
                     }
 
-                    GS.WidgetOrder {
-                        width: parent.width - leftPanel.width
-                        color: homeState.orderPanelColor
-                        height: parent.height
-                        showServiceControls: homeState.orderControlsVisible
-                        onSettingsTapped: screenHome.openSettings()
-                        stale: homeState.orderStale
+                    Loader {
+                        objectName: "homePaymentLoader"
+                        anchors.fill: parent
+                        active: homeState.paymentOverlay
+                        sourceComponent: GS.DialogPayment {}
                     }
                 }
 
-                Loader {
-                    objectName: "homePaymentLoader"
-                    anchors.fill: parent
-                    active: homeState.paymentOverlay
-                    sourceComponent: GS.DialogPayment {}
+                Component {
+                    id: clientPanel
+                    GS.WidgetClient {}
                 }
-            }
-
-            Component {
-                id: clientPanel
-                GS.WidgetClient {}
-            }
-            Component {
-                id: anonymPanel
-                GS.WidgetAnonym {}
+                Component {
+                    id: anonymPanel
+                    GS.WidgetAnonym {}
+                }
             }
         }
     }

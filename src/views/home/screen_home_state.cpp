@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/libs/orvane_core/models/orvane_events.h"
+#include "app/libs/orvane_core/services/service_orvane_debug.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/link_sequence.h"
 #include "app/services/service_app_context.h"
@@ -34,6 +35,9 @@ ScreenHomeState::ScreenHomeState(QQuickItem* parent) : QQuickItem(parent) {
     auto& r = ServiceRegistry::instance();
     // Pushing starts five minutes after the home screen opened.
     if (r.isRegistered<ServiceLogSender>()) r.get<ServiceLogSender>()->init();
+    // Every start of the home screen begins with the debug icon hidden; the order panel's
+    // debug button is the way in from here.
+    if (r.isRegistered<ServiceOrvaneDebug>()) r.get<ServiceOrvaneDebug>()->setDebugEnabled(false);
     if (r.isRegistered<ServiceDisplayScale>()) {
         auto scale = r.get<ServiceDisplayScale>();
         m_scale = scale;

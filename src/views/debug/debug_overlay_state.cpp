@@ -1,0 +1,76 @@
+#include "views/debug/debug_overlay_state.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "app/libs/orvane_core/models/orvane_events.h"
+#include "app/libs/orvane_core/services/service_orvane_debug.h"
+#include "app/libs/orvane_core/services/service_orvane_design.h"
+#include "support/app/service_registry.h"
+#include "support/libs/logger/logger.h"
+#include "support/tools/tools_event_bus.h"
+#include "support/tools/tools_navigator.h"
+#include "support/utils/run_detached.h"
+
+namespace {
+template <class T>
+std::shared_ptr<T> lookup() {
+    auto& r = ServiceRegistry::instance();
+    return r.isRegistered<T>() ? r.get<T>() : nullptr;
+}
+}  // namespace
+
+DebugOverlayState::DebugOverlayState(QObject* parent) : QObject(parent) {
+    if (auto bus = lookup<ToolsEventBus>()) {
+        m_bus = bus;
+        m_designSubscription = bus->subscribe<EventDesignUpdate>(
+            [this](const EventDesignUpdate&) { Q_EMIT changed(); });
+    }
+    if (auto d = lookup<ServiceOrvaneDebug>()) {
+        m_debug = d;
+        m_listener = d->addListener([this] { Q_EMIT changed(); });
+    }
+}
+
+DebugOverlayState::~DebugOverlayState() {
+    if (auto bus = m_bus.lock(); bus && m_designSubscription) bus->unsubscribe(m_designSubscription);
+    if (auto d = m_debug.lock()) d->removeListener(m_listener);
+}
+
+bool DebugOverlayState::iconWanted() const {
+    auto d = m_debug.lock();
+    return d && d->isDebugEnabled();
+}
+
+QColor DebugOverlayState::badgeColor() {
+    if (!ServiceRegistry::instance().isRegistered<ServiceOrvaneDesign>() || DesignSwitch::isBasic())
+        return QColor(0, 0, 0, qRound(255 * 0.12));
+    return QColor(255, 255, 255, qRound(255 * 0.12));
+}
+
+QColor DebugOverlayState::iconColor() {
+    if (!ServiceRegistry::instance().isRegistered<ServiceOrvaneDesign>() || DesignSwitch::isBasic())
+        return QColor(0, 0, 0);
+    return QColor(255, 255, 255);
+}
+
+void DebugOverlayState::openDataInspector(const QString& payload) {
+    guardEntry("DebugOverlayState.openDataInspector", [&] {
+        if (payload.isEmpty()) return;
+        if (auto d = m_debug.lock()) d->setLastDebugPayload(payload);
+        (void)sl<ToolsNavigator>()->open(QStringLiteral("ScreenDebugData"));
+    });
+}
+
+void DebugOverlayState::openDebugScreen() {
+    guardEntry("DebugOverlayState.openDebugScreen",
+               [] { (void)sl<ToolsNavigator>()->open(QStringLiteral("ScreenDebug"), true); });
+}
+
+void DebugOverlayState::componentComplete() {
+    QPointer<DebugOverlayState> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        if (auto d = self->m_debug.lock()) runDetached(updateLogger(d->isSavedLogsInFile()));
+    });
+}
