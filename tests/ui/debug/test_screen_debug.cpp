@@ -194,7 +194,9 @@ private Q_SLOTS:
         // The override in force is the red chip.
         QCOMPARE(app.colour(QStringLiteral("ScreenDebug_preset_") + preset), 0xFFE53935u);
         QCOMPARE(app.colour(QStringLiteral("ScreenDebug_preset_Default")), 0xFF606060u);
-        QVERIFY(app.item(QStringLiteral("linkHealthSlot")));
+        // The link-health panel, with the broker line drawn.
+        QVERIFY(app.shown(QStringLiteral("linkHealthSlot")));
+        QVERIFY(!app.item(QStringLiteral("linkHealthBroker"))->property("text").toString().isEmpty());
         // The access key is never drawn in the clear.
         QCOMPARE(app.item(QStringLiteral("ScreenDebug_secret_input"))->property("echoMode").toInt(),
                  2);
