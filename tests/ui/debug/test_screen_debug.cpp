@@ -186,6 +186,8 @@ private Q_SLOTS:
         QTRY_VERIFY(app.shown(QStringLiteral("orderDebugButton")));
         app.tap(QStringLiteral("orderDebugButton"));
         QTRY_VERIFY(app.shown(QStringLiteral("ScreenDebug")));
+        // Slid in all the way.
+        QTRY_COMPARE(app.item(QStringLiteral("ScreenDebug"))->mapToScene({0, 0}).x(), 0.0);
         QCOMPARE(Shell::instance()->routeNames(),
                  (QStringList{QStringLiteral("ScreenHome"), QStringLiteral("ScreenDebug")}));
         QCOMPARE(app.colour(QStringLiteral("ScreenDebug")), 0xFF303030u);
