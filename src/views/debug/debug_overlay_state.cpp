@@ -11,6 +11,8 @@
 #include "support/tools/tools_event_bus.h"
 #include "support/tools/tools_navigator.h"
 #include "support/utils/run_detached.h"
+#include "views/debug/debug_payload.h"
+#include "views/debug/screen_debug_data_model.h"
 
 namespace {
 template <class T>
@@ -58,6 +60,17 @@ void DebugOverlayState::openDataInspector(const QString& payload) {
     guardEntry("DebugOverlayState.openDataInspector", [&] {
         if (payload.isEmpty()) return;
         if (auto d = m_debug.lock()) d->setLastDebugPayload(payload);
+        // The screen's own data in the inspector: each key of its JSON object an item.
+        const auto json = ordered_json::parse(payload.toStdString(), nullptr, false);
+        const bool named = json.is_object() && json.contains("type") && json["type"].is_string();
+        DebugPayload data(named ? QString::fromStdString(json["type"].get<std::string>())
+                                : QStringLiteral("DebugOverlay"));
+        if (json.is_object()) {
+            for (const auto& [key, value] : json.items()) data.put(QString::fromStdString(key), value);
+        } else {
+            data.put(QStringLiteral("payload"), payload);
+        }
+        ScreenDebugDataModel::setNextPayload(std::make_shared<const DebugPayload>(std::move(data)));
         (void)sl<ToolsNavigator>()->open(QStringLiteral("ScreenDebugData"));
     });
 }

@@ -245,11 +245,17 @@ private Q_SLOTS:
 
         // A tap offers the home screen's data to the inspector.
         app.tap(QStringLiteral("DebugOverlay_icon"));
-        QTRY_VERIFY(app.services.logContains(QStringLiteral("no screen named ScreenDebugData")));
+        QTRY_VERIFY(app.shown(QStringLiteral("ScreenDebugData")));
         const auto payload =
             ordered_json::parse(sl<ServiceOrvaneDebug>()->lastDebugPayload().toStdString());
         QCOMPARE(payload["type"].get<std::string>(), std::string("ScreenHome"));
         QVERIFY(payload.contains("terminalId") && payload.contains("context"));
+        QTRY_VERIFY(app.item(QStringLiteral("ScreenDebugData_title"))
+                        ->property("text")
+                        .toString()
+                        .contains(QStringLiteral("ScreenHome")));
+        Shell::instance()->pop();
+        QTRY_COMPARE(Shell::instance()->routeNames(), QStringList{QStringLiteral("ScreenHome")});
 
         // A long press opens the debug screen.
         QTest::mousePress(app.window, Qt::LeftButton, {}, app.centre("DebugOverlay_icon"));
