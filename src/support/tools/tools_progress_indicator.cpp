@@ -16,6 +16,15 @@ QCoro::Task<void> ToolsProgressIndicator::hide(QString key) {
     update();
 }
 
+void ToolsProgressIndicator::hideSoon(const QString& key) {
+    std::weak_ptr<bool> alive = m_alive;
+    (void)m_scheduler->singleShot(hideDelay, [this, alive, key] {
+        if (alive.expired()) return;
+        std::erase_if(m_requests, [&](const DialogParams& p) { return p.key == key; });
+        update();
+    });
+}
+
 void ToolsProgressIndicator::setHost(ProgressOverlayHost* host) {
     m_host = host;
     m_overlayShown = false;
@@ -36,7 +45,7 @@ void ToolsProgressIndicator::update() {
 bool ToolsProgressIndicator::onBackAction() {
     if (!m_requests.empty() && m_requests.front().isCancelable) {
         const DialogParams oldest = m_requests.front();
-        hide(oldest.key);  // not awaited: runs on the scheduler
+        hideSoon(oldest.key);
         if (oldest.onCancel) oldest.onCancel();
     }
     return false;

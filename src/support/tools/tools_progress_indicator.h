@@ -35,6 +35,9 @@ public:
 
     QString show(bool isCancelable = true, std::function<void()> onCancel = nullptr);
     QCoro::Task<void> hide(QString key);
+    // The same without a caller waiting: a plain timer, so nothing is left suspended when the
+    // scheduler goes first.
+    void hideSoon(const QString& key);
     // The user's back action on the overlay. Always answers that the route itself stays.
     bool onBackAction();
 
@@ -50,4 +53,5 @@ private:
     ProgressOverlayHost* m_host = nullptr;
     bool m_overlayShown = false;
     quint64 m_nextKey = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -256,6 +256,7 @@ private Q_SLOTS:
                         .contains(QStringLiteral("ScreenHome")));
         Shell::instance()->pop();
         QTRY_COMPARE(Shell::instance()->routeNames(), QStringList{QStringLiteral("ScreenHome")});
+        QTRY_VERIFY(!app.item(QStringLiteral("ScreenDebugData")));  // slid out and gone
 
         // A long press opens the debug screen.
         QTest::mousePress(app.window, Qt::LeftButton, {}, app.centre("DebugOverlay_icon"));

@@ -126,7 +126,7 @@ public:
         auto& r = ServiceRegistry::instance();
         if (!r.isRegistered<ToolsProgressIndicator>()) return;
         auto progress = r.get<ToolsProgressIndicator>();
-        if (m_progressKey) progress->hide(*m_progressKey);  // runs on its own; not awaited
+        if (m_progressKey) progress->hideSoon(*m_progressKey);
         std::weak_ptr<RequestBase> weak = this->weak_from_this();
         m_progressKey = progress->show(isCancelable, [weak] {
             if (auto self = weak.lock()) self->cancel();
@@ -137,7 +137,7 @@ public:
         if (!m_progressKey) return;
         auto& r = ServiceRegistry::instance();
         if (r.isRegistered<ToolsProgressIndicator>())
-            r.get<ToolsProgressIndicator>()->hide(*m_progressKey);
+            r.get<ToolsProgressIndicator>()->hideSoon(*m_progressKey);
         m_progressKey.reset();
     }
 
