@@ -100,7 +100,8 @@ void ServiceConnectionHealth::setStaleOrder(const std::shared_ptr<ServiceStaleOr
 std::optional<QDateTime> ServiceConnectionHealth::rabbitStateSince() const {
     if (m_isRabbitConnectedNow) return m_lastRabbitConnectedAt;
     std::optional<QDateTime> since = m_lastRabbitDisconnectedAt;
-    if (m_lastRabbitErrorAt && (!since || *m_lastRabbitErrorAt > *since)) since = m_lastRabbitErrorAt;
+    if (m_lastRabbitErrorAt && (!since || *m_lastRabbitErrorAt > *since))
+        since = m_lastRabbitErrorAt;
     return since;
 }
 

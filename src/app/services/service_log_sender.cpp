@@ -76,7 +76,8 @@ std::shared_ptr<ServiceLogSender> ServiceLogSender::fromConfig() {
 }
 
 QString ServiceLogSender::basicToken() const {
-    return QString::fromLatin1((m_settings.username + u':' + m_settings.password).toUtf8().toBase64());
+    return QString::fromLatin1(
+        (m_settings.username + u':' + m_settings.password).toUtf8().toBase64());
 }
 
 QString ServiceLogSender::scrubOwnCredentials(QString text) const {
@@ -122,7 +123,8 @@ void ServiceLogSender::updateTimer() {
 }
 
 QString ServiceLogSender::droppedReportText(qint64 count) {
-    return QStringLiteral("[ServiceLogSender.sendLogs] Пропущено логов из-за переполнения буфера: ") +
+    return QStringLiteral(
+               "[ServiceLogSender.sendLogs] Пропущено логов из-за переполнения буфера: ") +
            QString::number(count);
 }
 
@@ -259,8 +261,10 @@ void ServiceLogSender::onErrorLogSend(const QString& failure) {
     m_droppedUnreported += m_droppedInFlight;
     m_droppedInFlight = 0;
     m_inFlightLastId = 0;
-    logE(QStringLiteral("Ошибка при отправке логов в loki [") + scrubOwnCredentials(failure) + u']');
-    if (failure.contains(QStringLiteral("400")) && failure.contains(QStringLiteral("too far behind"))) {
+    logE(QStringLiteral("Ошибка при отправке логов в loki [") + scrubOwnCredentials(failure) +
+         u']');
+    if (failure.contains(QStringLiteral("400")) &&
+        failure.contains(QStringLiteral("too far behind"))) {
         logI(QStringLiteral("Удаляем старые логи из-за ошибки таймстемпов"));
         _removeLogsOlderThanAcceptableTime(failure);
     }

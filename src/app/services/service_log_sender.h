@@ -118,7 +118,8 @@ private:
 // registry is torn down go nowhere instead of keeping the service alive.
 class LogSenderOutput : public LogOutput {
 public:
-    explicit LogSenderOutput(std::weak_ptr<ServiceLogSender> sender) : m_sender(std::move(sender)) {}
+    explicit LogSenderOutput(std::weak_ptr<ServiceLogSender> sender)
+        : m_sender(std::move(sender)) {}
     void output(const LogRecord& record) override;
 
 private:

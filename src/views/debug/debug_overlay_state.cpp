@@ -35,7 +35,8 @@ DebugOverlayState::DebugOverlayState(QObject* parent) : QObject(parent) {
 }
 
 DebugOverlayState::~DebugOverlayState() {
-    if (auto bus = m_bus.lock(); bus && m_designSubscription) bus->unsubscribe(m_designSubscription);
+    if (auto bus = m_bus.lock(); bus && m_designSubscription)
+        bus->unsubscribe(m_designSubscription);
     if (auto d = m_debug.lock()) d->removeListener(m_listener);
 }
 
@@ -66,7 +67,8 @@ void DebugOverlayState::openDataInspector(const QString& payload) {
         DebugPayload data(named ? QString::fromStdString(json["type"].get<std::string>())
                                 : QStringLiteral("DebugOverlay"));
         if (json.is_object()) {
-            for (const auto& [key, value] : json.items()) data.put(QString::fromStdString(key), value);
+            for (const auto& [key, value] : json.items())
+                data.put(QString::fromStdString(key), value);
         } else {
             data.put(QStringLiteral("payload"), payload);
         }

@@ -70,18 +70,18 @@ DebugValuePtr DebugPayload::convert(const QString& name, const ordered_json& val
             ++i;
             children.push_back(convert(name + u'_' + QString::number(i), e));
         }
-        return DebugValue::list(name + QStringLiteral("  [ ") + QString::number(value.size()) +
-                                    QStringLiteral(" ]"),
-                                std::move(children));
+        return DebugValue::list(
+            name + QStringLiteral("  [ ") + QString::number(value.size()) + QStringLiteral(" ]"),
+            std::move(children));
     }
     if (value.is_object()) {
         std::vector<DebugValuePtr> children;
         children.reserve(value.size());
         for (auto it = value.begin(); it != value.end(); ++it)
             children.push_back(convert(QString::fromStdString(it.key()), it.value()));
-        return DebugValue::list(name + QStringLiteral("  { ") + QString::number(value.size()) +
-                                    QStringLiteral(" }"),
-                                std::move(children));
+        return DebugValue::list(
+            name + QStringLiteral("  { ") + QString::number(value.size()) + QStringLiteral(" }"),
+            std::move(children));
     }
     // Texts may carry JSON, form fields or an authorisation header of their own.
     return DebugValue::simple(name, CredentialMask::maskText(textOf(value)));
@@ -132,7 +132,8 @@ QString escaped(const QString& text) {
 QString debugHighlightHtml(const QString& text, const QString& search, bool bold) {
     if (search.isEmpty()) return escaped(text).replace(u'\n', QStringLiteral("<br>"));
     const QString open = QStringLiteral("<span style=\"background-color:") +
-                         DebugColors::red.name() + (bold ? QStringLiteral(";font-weight:bold\">") : QStringLiteral("\">"));
+                         DebugColors::red.name() +
+                         (bold ? QStringLiteral(";font-weight:bold\">") : QStringLiteral("\">"));
     QString out;
     qsizetype from = 0;
     while (true) {

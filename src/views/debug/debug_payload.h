@@ -14,7 +14,7 @@ struct DebugValue {
 
     Kind kind = Kind::simple;
     QString name;
-    QString value;  // simple values only
+    QString value;                                            // simple values only
     std::vector<std::shared_ptr<const DebugValue>> children;  // lists only
     // Matching ignores case: the lower-cased forms are made once.
     QString lowerName;
@@ -49,7 +49,9 @@ public:
     // Putting a name again replaces that item in its place.
     void put(const QString& name, const ordered_json& value);
     void put(const QString& name, const JsonSerializableModel& value) { put(name, value.toJson()); }
-    void put(const QString& name, const QString& value) { put(name, ordered_json(value.toStdString())); }
+    void put(const QString& name, const QString& value) {
+        put(name, ordered_json(value.toStdString()));
+    }
     void put(const QString& name, const char* value) { put(name, QString::fromUtf8(value)); }
 
     const std::vector<DebugItem>& getItems() const { return m_items; }

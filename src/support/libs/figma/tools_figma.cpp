@@ -1,12 +1,12 @@
 #include "support/libs/figma/tools_figma.h"
 
+#include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrlQuery>
-#include <QCoro/QCoroNetworkReply>
 
 #include "configs/config.h"
 #include "support/app/service_registry.h"
@@ -100,8 +100,11 @@ QCoro::Task<QByteArray> ToolsFigma::loadFromUrl(QString link) {
     const Answer listing = co_await fetchBytes(api, m_figmaToken.toUtf8());
     if (listing.status != 200) throw AppError(QStringLiteral("Error: UNKNOWN"));
 
-    const QJsonValue entry =
-        QJsonDocument::fromJson(listing.body).object().value(QStringLiteral("images")).toObject().value(nodeId);
+    const QJsonValue entry = QJsonDocument::fromJson(listing.body)
+                                 .object()
+                                 .value(QStringLiteral("images"))
+                                 .toObject()
+                                 .value(nodeId);
     if (!entry.isString() || entry.toString().isEmpty())
         throw AppError(QStringLiteral("Error: imageUrl == null"));
 
