@@ -13,6 +13,7 @@
 #include "app/libs/orvane_core/models/design_values.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"
+#include "app/services/picture_response.h"
 #include "support/app/service_registry.h"
 #include "support/errors/app_error.h"
 #include "support/libs/logger/logger.h"
@@ -30,48 +31,6 @@ bool isNone(const std::optional<QString>& value) {
     return !value || value->isEmpty() || *value == u"default";
 }
 
-// One picture asked for by the QML loader; the fetch runs on the UI thread and hands the
-// decoded picture over under the lock.
-struct DishJob {
-    QMutex mutex;
-    QQuickImageResponse* response = nullptr;
-    QImage image;
-    QString error;
-    bool done = false;
-};
-
-class DishResponse : public QQuickImageResponse {
-public:
-    explicit DishResponse(std::shared_ptr<DishJob> job) : m_job(std::move(job)) {
-        QMutexLocker lock(&m_job->mutex);
-        m_job->response = this;
-    }
-    ~DishResponse() override {
-        QMutexLocker lock(&m_job->mutex);
-        m_job->response = nullptr;
-    }
-    QQuickTextureFactory* textureFactory() const override {
-        QMutexLocker lock(&m_job->mutex);
-        return QQuickTextureFactory::textureFactoryForImage(m_job->image);
-    }
-    QString errorString() const override {
-        QMutexLocker lock(&m_job->mutex);
-        return m_job->error;
-    }
-
-private:
-    std::shared_ptr<DishJob> m_job;
-};
-
-void finish(const std::shared_ptr<DishJob>& job, QImage image, QString error) {
-    QMutexLocker lock(&job->mutex);
-    if (job->done) return;
-    job->done = true;
-    job->image = std::move(image);
-    job->error = std::move(error);
-    if (job->response) Q_EMIT job->response->finished();
-}
-
 // Off the UI thread: pictures from the back office can be large.
 QImage decode(const QByteArray& bytes, QSize requested) {
     QBuffer buffer;
@@ -85,7 +44,7 @@ QImage decode(const QByteArray& bytes, QSize requested) {
 }
 
 QCoro::Task<void> fetch(std::weak_ptr<bool> alive, QString address, QSize requested,
-                        std::shared_ptr<DishJob> job) {
+                        std::shared_ptr<PictureJob> job) {
     QImage image;
     QString error;
     try {
@@ -104,7 +63,7 @@ QCoro::Task<void> fetch(std::weak_ptr<bool> alive, QString address, QSize reques
     } catch (...) {
         error = QStringLiteral("the picture could not be loaded");
     }
-    finish(job, std::move(image), std::move(error));
+    finishPicture(job, std::move(image), std::move(error));
 }
 
 class DishProvider : public QQuickAsyncImageProvider {
@@ -114,8 +73,8 @@ public:
     // Called on the QML loader's thread.
     QQuickImageResponse* requestImageResponse(const QString& id,
                                               const QSize& requestedSize) override {
-        auto job = std::make_shared<DishJob>();
-        auto* response = new DishResponse(job);
+        auto job = std::make_shared<PictureJob>();
+        auto* response = new PictureResponse(job);
         const QString address = QString::fromUtf8(QByteArray::fromBase64(
             id.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
         QMetaObject::invokeMethod(
