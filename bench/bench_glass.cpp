@@ -274,7 +274,12 @@ struct FrameWatch {
         done = false;
         armed = true;
     }
-    void disarm() { armed = false; }
+    // Forgets the last frame too: a round must never be answered by the previous round's swap.
+    void disarm() {
+        armed = false;
+        synced = false;
+        done = false;
+    }
 };
 
 struct Stats {
@@ -378,17 +383,24 @@ int runMemory(RunningDisplay& d, int count) {
     const long before = rssKb();
     result("rss_order_kb", double(before));
     // Two orders in turn, in batches the display keeps up with: the broker is not the subject.
-    const qint64 base = health->rabbitMessages();
+    // Counted here: the health monitor's counters start again every half hour.
+    const int base = pub.applied;
     const ordered_json a = orderContext(d.posTerminal, 1), b = orderContext(d.posTerminal, 2);
     constexpr int kBatch = 500;
     for (int sent = 0; sent < count;) {
         const int n = std::min(kBatch, count - sent);
         for (int i = 0; i < n; ++i) pub.publish((sent + i) % 2 ? b : a);
         sent += n;
-        if (!spin([&] { return health->rabbitMessages() - base >= sent - kBatch; }, 120000))
+        if (!spin([&] { return pub.applied - base >= sent - kBatch; }, 120000)) {
+            std::fprintf(stderr, "bench: the display stopped applying at %d of %d\n",
+                         pub.applied - base, sent);
             return 4;
+        }
     }
-    if (!spin([&] { return health->rabbitMessages() - base >= count; }, 120000)) return 4;
+    if (!spin([&] { return pub.applied - base >= count; }, 120000)) {
+        std::fprintf(stderr, "bench: %d of %d applied\n", pub.applied - base, count);
+        return 4;
+    }
     settle(3000);
     const long after = rssKb();
     result("rss_after_flood_kb", double(after));
@@ -400,12 +412,18 @@ int runMemory(RunningDisplay& d, int count) {
 int runCpu(RunningDisplay& d, int idleSec, int workSec) {
     Publisher pub(d);
     const QString images = qEnvironmentVariable("GS_BENCH_IMAGE_BASE");
-    if (!pub.publishAndWait(idleContext(d.posTerminal, images))) return 3;
+    if (!pub.publishAndWait(idleContext(d.posTerminal, images))) {
+        std::fprintf(stderr, "bench: the idle context was not applied\n");
+        return 3;
+    }
     settle(5000);
     double c0 = cpuSeconds();
     settle(idleSec * 1000);
     result("cpu_idle_pct", 100.0 * (cpuSeconds() - c0) / idleSec);
-    if (!pub.publishAndWait(orderContext(d.posTerminal, 7))) return 3;
+    if (!pub.publishAndWait(orderContext(d.posTerminal, 7))) {
+        std::fprintf(stderr, "bench: the order was not applied\n");
+        return 3;
+    }
     settle(3000);
     c0 = cpuSeconds();
     settle(workSec * 1000);

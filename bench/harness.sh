@@ -8,6 +8,7 @@ cd "$harness_root"
 harness_build() {
   export CCACHE_DIR="${CCACHE_DIR:-$harness_root/build-release/.ccache}"
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$harness_root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
   [ -f build-release/CMakeCache.txt ] || cmake --preset release >/dev/null
   cmake --build --preset release -j "${GS_BENCH_JOBS:-$(nproc)}" --target "$@"
 }

@@ -231,6 +231,11 @@ say("flood: last message applied after %s" % ("%.1f s" % (t - t0) if t else "NEV
 if t is None:
     failures.append("flood: the last message never applied")
 live_change("after flood")
+# The flood leaves the allocator at its high-water mark; what must stay flat is the memory from
+# here on, through the outages and the churn.
+time.sleep(3)
+rss_flood, fds_flood = resources()
+say(f"resources after the flood: rss {rss_flood} kB, fds {fds_flood}")
 
 say("design/configuration change: update_config with a new PIN and session time-out")
 http("POST", "/_stub/pos/config", {"data": {"settings_pin": "4321", "session_timeout": 120}})
@@ -281,8 +286,8 @@ if not alive:
     failures.append("the display exited")
 if count_lines(r"\[FATAL\]|AddressSanitizer|Segmentation"):
     failures.append("a fatal line in the display's log")
-if rss0 and rss1 and rss1 > rss0 * 1.10 + 10240:
-    failures.append(f"memory grew: {rss0} -> {rss1} kB")
+if rss_flood and rss1 and rss1 > rss_flood * 1.05 + 5120:
+    failures.append(f"memory grew after the flood: {rss_flood} -> {rss1} kB")
 if fds0 is not None and fds1 is not None and fds1 > fds0 + 5:
     failures.append(f"file descriptors grew: {fds0} -> {fds1}")
 if connects != expected_connects:

@@ -167,18 +167,28 @@ QQmlApplicationEngine* App::engine() {
 
 void App::showRootView() {
     auto* e = engine();
+    const bool fullScreen = qEnvironmentVariable("GS_WINDOWED") != u"1";
+    auto& r = ServiceRegistry::instance();
+    const QString setting = r.isRegistered<Config>() ? sl<Config>()->displayScreen() : QString();
+    if (fullScreen) {
+        // Created at the monitor's size: the first layout is the one shown, not redone on
+        // placement.
+        if (const QScreen* target = ScreenPlacement::choose(
+                QGuiApplication::screens(), QGuiApplication::primaryScreen(), setting)) {
+            const QRect g = target->geometry();
+            e->setInitialProperties({{QStringLiteral("x"), g.x()},
+                                     {QStringLiteral("y"), g.y()},
+                                     {QStringLiteral("width"), g.width()},
+                                     {QStringLiteral("height"), g.height()}});
+        }
+    }
     e->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
     if (e->rootObjects().isEmpty()) {
         logE(QStringLiteral("root view could not be created"));
         return;
     }
     if (auto* window = qobject_cast<QQuickWindow*>(e->rootObjects().constFirst())) {
-        if (qEnvironmentVariable("GS_WINDOWED") != u"1") {
-            // Full screen on the guest-facing monitor, following it when it is re-plugged.
-            auto& r = ServiceRegistry::instance();
-            const QString setting =
-                r.isRegistered<Config>() ? sl<Config>()->displayScreen() : QString();
-            new ScreenPlacement(window, setting, true, window);
-        }
+        // Full screen on the guest-facing monitor, following it when it is re-plugged.
+        if (fullScreen) new ScreenPlacement(window, setting, true, window);
     }
 }

@@ -25,6 +25,7 @@ QStringList ConfigProduct::keys() {
         QStringLiteral("demo/screenshot_dir"),
         QStringLiteral("link/stale_order_after_seconds"),
         QStringLiteral("link/stale_order_state"),
+        QStringLiteral("link/broker_probe_interval_ms"),
         QStringLiteral("layout_overlay/api_base_url"),
     };
     // Kiosk settings: the texts' language, the guest-facing monitor, screen care.

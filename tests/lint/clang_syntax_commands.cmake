@@ -33,6 +33,9 @@ foreach(i RANGE ${last})
   string(REGEX REPLACE "^[^ ]+" "clang++ -fsyntax-only -Wno-unknown-warning-option" command "${command}")
   string(REGEX REPLACE " -o [^ ]+" "" command "${command}")
   string(REGEX REPLACE " -c " " " command "${command}")
+  # The build's own precompiled header is GCC's; clang gets one of its own below.
+  string(REGEX REPLACE " -Winvalid-pch" "" command "${command}")
+  string(REGEX REPLACE " -include [^ ]*cmake_pch\\.hxx" "" command "${command}")
   if(pch_command STREQUAL "")
     # Every library source shares one set of flags: one precompiled header serves them all.
     string(REPLACE "${source}" "-x c++-header ${PCH_HEADER}" pch_command "${command}")

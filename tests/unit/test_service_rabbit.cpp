@@ -7,6 +7,7 @@
 #include "fake_amqp_client.h"
 #include "fake_port_probe.h"
 #include "fake_rabbit_link.h"
+#include "map_config.h"
 #include "test_support.h"
 
 namespace {
@@ -573,7 +574,7 @@ private Q_SLOTS:
     // With the port probe, the waits between attempts end once the broker's port accepts
     // again: after an outage of any length the resync starts within one probe period and the
     // 2-second wait. The retry table still paces the AMQP attempts, and the probe knocks once
-    // per 2 s, nothing more. Rows: the loss the broker connection reconnects itself, and a
+    // per period, nothing more. Rows: the loss the broker connection reconnects itself, and a
     // missed heartbeat, which restarts the connection through the recovery back-off.
     void probeEndsLongWaits_data() {
         QTest::addColumn<int>("kind");
@@ -611,16 +612,17 @@ private Q_SLOTS:
             AmqpError(AmqpErrorKind(kind), QStringLiteral("broker went away")));
         f.clock().advance(Millis(outageMs));
         QVERIFY(!f.rabbit->isConnected());
-        // Not hammered: one probe per 2 s at most.
-        QVERIFY2(probe->probes <= outageMs / 2000 + 1, qPrintable(QString::number(probe->probes)));
+        // Not hammered: one probe per period at most.
+        const int period = int(ProbedWait::kDefaultProbePeriod.count());
+        QVERIFY2(probe->probes <= outageMs / period + 1, qPrintable(QString::number(probe->probes)));
         if (probe->probes > 0) {
             QCOMPARE(probe->lastPort, 5673);
             QCOMPARE(probe->lastHost, QStringLiteral("127.0.0.1"));
         }
         setDown(false);
         const Millis took = f.runUntil([&] { return f.link->resubscribes > 0; });
-        // A probe period, the 2-second wait before declaring, one clock step.
-        QVERIFY2(took <= Millis(2000 + 2000 + 100), qPrintable(QString::number(took.count())));
+        // A probe period, the 2-second wait before declaring, one clock step: within 3 s.
+        QVERIFY2(took <= Millis(period + 2000 + 100), qPrintable(QString::number(took.count())));
         QVERIFY(f.rabbit->isConnected());
         QCOMPARE(f.link->resubscribes, 1);
         // The broker connection's long pause was cut short, and it says so (the recovery
@@ -631,6 +633,29 @@ private Q_SLOTS:
         }
         f.clock().advance(Millis(600000));
         QCOMPARE(f.link->resubscribes, 1);
+    }
+
+    // The probe's period comes from the settings; anything unusable (text, a tight loop) falls
+    // back to the default with a log line, so a typo never hammers a broker or stops probing.
+    void probePeriodSetting_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("periodMs");
+        QTest::addColumn<bool>("complaint");
+        QTest::newRow("unset") << "" << 500 << false;
+        QTest::newRow("2 s") << "2000" << 2000 << false;
+        QTest::newRow("text") << "fast" << 500 << true;
+        QTest::newRow("too short") << "20" << 500 << true;
+    }
+    void probePeriodSetting() {
+        QFETCH(QString, value);
+        QFETCH(int, periodMs);
+        QFETCH(bool, complaint);
+        TestServices services;
+        auto config = std::make_shared<MapConfig>();
+        config->values.insert(QStringLiteral("link/broker_probe_interval_ms"), value);
+        ServiceRegistry::instance().registerSingleton<Config>(config);
+        QCOMPARE(ProbedWait::probePeriod(), Millis(periodMs));
+        QCOMPARE(services.logContains(QStringLiteral("link/broker_probe_interval_ms")), complaint);
     }
 
     // A broker that answers on its port but refuses us (wrong login, no permission) keeps the

@@ -6,6 +6,7 @@
 #include "app/services/service_stale_order.h"
 #include "configs/config.h"
 #include "support/tools/tools_event_bus.h"
+#include "map_config.h"
 #include "test_support.h"
 #include "views/home/screen_home_state.h"
 
@@ -28,12 +29,6 @@ AppContext withoutOrder() {
     c.orderOpened = false;
     return c;
 }
-
-class MapConfig : public Config {
-public:
-    QHash<QString, QString> values;
-    QString value(const QString& key) const override { return values.value(key); }
-};
 
 // The registry as the display wires it: health monitor, bus, app context, the stale state
 // attached to the health monitor, and the home screen's state over them.

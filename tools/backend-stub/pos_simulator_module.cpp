@@ -22,7 +22,24 @@ public:
     ~Publisher() { close(); }
 
     QString publish(const StubSettings& s, const QString& exchange, const QByteArray& body) {
-        if (!m_conn && !open(s)) return m_error;
+        // A connection kept from before a broker restart is dead: the plug-in reconnects and
+        // sends the message again, once, on a fresh one.
+        for (int attempt = 0;; ++attempt) {
+            const bool fresh = !m_conn;
+            if (!m_conn && !open(s)) return m_error;
+            const Sent sent = publishOnce(exchange, body);
+            if (sent == Sent::Ok) return {};
+            if (sent == Sent::NoExchange)
+                return QStringLiteral("the broker refused the message (no exchange %1 yet?)")
+                    .arg(exchange);
+            if (fresh || attempt > 0) return m_error;
+        }
+    }
+
+private:
+    enum class Sent { Ok, NoExchange, ConnectionLost };
+
+    Sent publishOnce(const QString& exchange, const QByteArray& body) {
         amqp_basic_properties_t props;
         props._flags = AMQP_BASIC_CONTENT_TYPE_FLAG;
         props.content_type = amqp_cstring_bytes("application/json");
@@ -33,25 +50,31 @@ public:
             amqp_bytes_t{size_t(body.size()), const_cast<char*>(body.data())});
         if (rc != AMQP_STATUS_OK) {
             close();
-            return QStringLiteral("publish failed: %1")
-                .arg(QString::fromLatin1(amqp_error_string2(rc)));
+            m_error = QStringLiteral("publish failed: %1")
+                          .arg(QString::fromLatin1(amqp_error_string2(rc)));
+            return Sent::ConnectionLost;
         }
-        // The broker closes the channel when the exchange is missing (no display listening yet);
-        // catch that now so the next message goes out on a fresh connection.
+        // The broker closes the channel when the exchange is missing (no display listening yet),
+        // and the whole connection when it stops; catch either now so the next message goes out
+        // on a fresh connection.
         amqp_frame_t frame;
         timeval wait{0, 50000};
-        if (amqp_simple_wait_frame_noblock(m_conn, &frame, &wait) == AMQP_STATUS_OK &&
-            frame.frame_type == AMQP_FRAME_METHOD &&
-            (frame.payload.method.id == AMQP_CHANNEL_CLOSE_METHOD ||
-             frame.payload.method.id == AMQP_CONNECTION_CLOSE_METHOD)) {
+        const int frc = amqp_simple_wait_frame_noblock(m_conn, &frame, &wait);
+        if (frc == AMQP_STATUS_OK && frame.frame_type == AMQP_FRAME_METHOD &&
+            frame.payload.method.id == AMQP_CHANNEL_CLOSE_METHOD) {
             close();
-            return QStringLiteral("the broker refused the message (no exchange %1 yet?)")
-                .arg(exchange);
+            return Sent::NoExchange;
         }
-        return {};
+        if ((frc == AMQP_STATUS_OK && frame.frame_type == AMQP_FRAME_METHOD &&
+             frame.payload.method.id == AMQP_CONNECTION_CLOSE_METHOD) ||
+            (frc != AMQP_STATUS_OK && frc != AMQP_STATUS_TIMEOUT)) {
+            close();
+            m_error = QStringLiteral("the broker closed the connection");
+            return Sent::ConnectionLost;
+        }
+        return Sent::Ok;
     }
 
-private:
     bool open(const StubSettings& s) {
         m_conn = amqp_new_connection();
         amqp_socket_t* socket = amqp_tcp_socket_new(m_conn);

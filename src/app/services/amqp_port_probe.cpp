@@ -3,7 +3,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "configs/config.h"
 #include "support/app/service_registry.h"
+#include "support/libs/logger/logger.h"
 #include "support/utils/run_detached.h"
 
 void AmqpPortProbeTcp::probe(const QString& host, int port,
@@ -24,6 +26,23 @@ void AmqpPortProbeTcp::probe(const QString& host, int port,
     QTimer::singleShot(kTimeout, socket,
                        guarded("AmqpPortProbeTcp.timeout", [finish] { finish(false); }));
     socket->connectToHost(host, quint16(port));
+}
+
+Millis ProbedWait::probePeriod() {
+    auto& registry = ServiceRegistry::instance();
+    if (!registry.isRegistered<Config>()) return kDefaultProbePeriod;
+    const QString text =
+        registry.get<Config>()->value(QStringLiteral("link/broker_probe_interval_ms")).trimmed();
+    if (text.isEmpty()) return kDefaultProbePeriod;
+    bool ok = false;
+    const int ms = text.toInt(&ok);
+    if (!ok || ms < int(kMinProbePeriod.count())) {
+        logE(QStringLiteral("Настройка link/broker_probe_interval_ms не число миллисекунд от 100 "
+                            "value[") +
+             text + QStringLiteral("], берем 500"));
+        return kDefaultProbePeriod;
+    }
+    return Millis(ms);
 }
 
 struct ProbedWait::State {
@@ -55,10 +74,12 @@ void ProbedWait::start(Scheduler& scheduler, Millis delay, const QString& host, 
     state->timer = scheduler.singleShot(delay, end);
 
     auto& registry = ServiceRegistry::instance();
+    if (!registry.isRegistered<AmqpPortProbe>()) return;
+    const Millis period = probePeriod();
     // A wait shorter than one probe period has nothing to gain from probing.
-    if (delay <= kProbePeriod || !registry.isRegistered<AmqpPortProbe>()) return;
+    if (delay <= period) return;
     std::shared_ptr<AmqpPortProbe> probe = registry.get<AmqpPortProbe>();
-    state->probeTimer = scheduler.periodic(kProbePeriod, [weak, probe, host, port, end, this] {
+    state->probeTimer = scheduler.periodic(period, [weak, probe, host, port, end, this] {
         auto s = weak.lock();
         if (!s || !s->active || s->probing) return;
         s->probing = true;

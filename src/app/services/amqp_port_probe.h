@@ -24,12 +24,17 @@ public:
 };
 
 // A wait between broker connection attempts that ends early once the broker is back. While it
-// runs, the port is probed every 2 s; the wait is cut short when a probe is accepted after the
+// runs, the port is probed periodically; the wait is cut short when a probe is accepted after the
 // broker was seen away (a refused probe, or the wait itself follows a failure to reach it). A
 // broker that answers TCP but refuses us keeps the whole wait: nobody is hammered.
 class ProbedWait {
 public:
-    static constexpr Millis kProbePeriod{2000};
+    // The broker gets 2 s after a connect before anything is declared, so the probe has to notice
+    // its return well within a second for the context to be back within 3 s.
+    static constexpr Millis kDefaultProbePeriod{500};
+    static constexpr Millis kMinProbePeriod{100};
+    // From the settings ("link/broker_probe_interval_ms"), else the default.
+    static Millis probePeriod();
 
     ProbedWait() = default;
     ~ProbedWait() { cancel(); }

@@ -1,0 +1,31 @@
+// Third-party headers nearly every source includes, compiled once per target. Only headers we
+// do not change belong here: editing this file rebuilds everything.
+#pragma once
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QCoro/QCoroTask>
+#include <QtQml/qqmlregistration.h>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <nlohmann/json.hpp>
