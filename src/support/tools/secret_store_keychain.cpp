@@ -41,10 +41,26 @@ SecretStoreKeychain::SecretStoreKeychain(QString service, Fallback fallback, QSt
 }
 
 QCoro::Task<void> SecretStoreKeychain::load(const QSet<QString>& keys) {
-    QString failure;
+    // Every read is in flight at once: the start waits for one round trip to the store, not
+    // one per key.
+    struct Read {
+        QString key;
+        std::unique_ptr<QKeychain::ReadPasswordJob, JobDeleter> job;
+        decltype(qCoro(std::declval<QKeychain::Job*>(), &QKeychain::Job::finished)) finished;
+    };
+    std::vector<Read> reads;
+    reads.reserve(size_t(keys.size()));
     for (const QString& key : keys) {
         auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
-        co_await run(job.get());
+        auto finished = qCoro(static_cast<QKeychain::Job*>(job.get()), &QKeychain::Job::finished);
+        reads.push_back(Read{key, std::move(job), std::move(finished)});
+    }
+    for (auto& read : reads) read.job->start();
+    QString failure;
+    for (auto& read : reads) {
+        co_await std::move(read.finished);
+        const QString& key = read.key;
+        const auto& job = read.job;
         if (job->error() == QKeychain::NoError) {
             m_values.insert(key, job->textData());
         } else if (isBackendFailure(job->error())) {
