@@ -130,6 +130,14 @@ def context(marker, lines_count=3):
             "order": {"id": "soak-order", "number": marker, "orderItems": items, "status": "New"}}
 
 
+def amqp_ready():
+    """A login the broker completes: while RabbitMQ boots its port accepts TCP well before it
+    serves AMQP, and nobody can be back before the broker is."""
+    r = subprocess.run([os.path.join(root, "build-release/bench/bench_pos"), "none", "none", "0"],
+                       capture_output=True, timeout=30)
+    return r.returncode == 0
+
+
 def port_open():
     try:
         with socket.create_connection(("127.0.0.1", rabbit_port), timeout=0.2):
@@ -179,8 +187,11 @@ def outage(seconds, label, fault=None):
         daemon=True).start()
     while not port_open():
         time.sleep(0.02)
+    port_back = time.time()
+    while not amqp_ready():
+        time.sleep(0.02)
     back = time.time()
-    say(f"{label}: broker accepts again")
+    say(f"{label}: broker accepts again (port open, logins served {back - port_back:.3f} s later)")
     if fault:
         # The resync is meant to fail here: it is logged, and the display goes on.
         t = wait_line(r"Rabbit reconnect: не удалось обновить app context|"
@@ -305,7 +316,7 @@ try:
 except subprocess.TimeoutExpired:
     proc.kill()
 
-say("recoveries (broker accepting again -> the POS's latest change on glass):")
+say("recoveries (broker serving logins again -> the POS's latest change on glass):")
 for label, took in recoveries:
     say(f"  {label:40s} {took:7.3f} s")
 if failures:
