@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
+#include <QtQml/qqmlregistration.h>
 #include <QByteArray>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
-#include <QCoro/QCoroTask>
-#include <QtQml/qqmlregistration.h>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <nlohmann/json.hpp>

@@ -614,7 +614,8 @@ private Q_SLOTS:
         QVERIFY(!f.rabbit->isConnected());
         // Not hammered: one probe per period at most.
         const int period = int(ProbedWait::kDefaultProbePeriod.count());
-        QVERIFY2(probe->probes <= outageMs / period + 1, qPrintable(QString::number(probe->probes)));
+        QVERIFY2(probe->probes <= outageMs / period + 1,
+                 qPrintable(QString::number(probe->probes)));
         if (probe->probes > 0) {
             QCOMPARE(probe->lastPort, 5673);
             QCOMPARE(probe->lastHost, QStringLiteral("127.0.0.1"));

@@ -5,8 +5,8 @@
 #include "app/services/service_connection_health.h"
 #include "app/services/service_stale_order.h"
 #include "configs/config.h"
-#include "support/tools/tools_event_bus.h"
 #include "map_config.h"
+#include "support/tools/tools_event_bus.h"
 #include "test_support.h"
 #include "views/home/screen_home_state.h"
 

@@ -42,30 +42,23 @@ SecretStoreKeychain::SecretStoreKeychain(QString service, Fallback fallback, QSt
 
 QCoro::Task<void> SecretStoreKeychain::load(const QSet<QString>& keys) {
     // Every read is in flight at once: the start waits for one round trip to the store, not
-    // one per key.
-    struct Read {
-        QString key;
-        std::unique_ptr<QKeychain::ReadPasswordJob, JobDeleter> job;
-        decltype(qCoro(std::declval<QKeychain::Job*>(), &QKeychain::Job::finished)) finished;
-    };
-    std::vector<Read> reads;
-    reads.reserve(size_t(keys.size()));
+    // one per key. `run` starts its job before it first suspends.
+    std::vector<std::pair<QString, std::unique_ptr<QKeychain::ReadPasswordJob, JobDeleter>>> jobs;
+    std::vector<QCoro::Task<void>> running;
     for (const QString& key : keys) {
-        auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
-        auto finished = qCoro(static_cast<QKeychain::Job*>(job.get()), &QKeychain::Job::finished);
-        reads.push_back(Read{key, std::move(job), std::move(finished)});
+        jobs.emplace_back(key, makeJob<QKeychain::ReadPasswordJob>(m_service, key));
+        running.push_back(run(jobs.back().second.get()));
     }
-    for (auto& read : reads) read.job->start();
     QString failure;
-    for (auto& read : reads) {
-        co_await std::move(read.finished);
-        const QString& key = read.key;
-        const auto& job = read.job;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        // Each read is awaited, even after a failure, so none is left suspended.
+        co_await std::move(running[i]);
+        if (!failure.isEmpty()) continue;
+        const auto& [key, job] = jobs[i];
         if (job->error() == QKeychain::NoError) {
             m_values.insert(key, job->textData());
         } else if (isBackendFailure(job->error())) {
             failure = job->errorString();
-            break;
         }
     }
     if (failure.isEmpty()) co_return;
