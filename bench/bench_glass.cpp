@@ -17,6 +17,7 @@
 
 #include <amqp.h>
 #include <amqp_tcp_socket.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QElapsedTimer>
@@ -382,6 +383,8 @@ int runMemory(RunningDisplay& d, int count) {
     settle(3000);
     const long before = rssKb();
     result("rss_order_kb", double(before));
+    const struct mallinfo2 start = mallinfo2();
+    result("heap_in_use_start_kb", double(start.uordblks) / 1024.0);
     // Two orders in turn, in batches the display keeps up with: the broker is not the subject.
     // Counted here: the health monitor's counters start again every half hour.
     const int base = pub.applied;
@@ -405,6 +408,14 @@ int runMemory(RunningDisplay& d, int count) {
     const long after = rssKb();
     result("rss_after_flood_kb", double(after));
     result("rss_growth_pct", 100.0 * double(after - before) / double(before));
+    // Where the growth sits: live heap, or free heap the allocator keeps.
+    const struct mallinfo2 heap = mallinfo2();
+    result("heap_in_use_kb", double(heap.uordblks) / 1024.0);
+    result("heap_free_kb", double(heap.fordblks) / 1024.0);
+    if (qEnvironmentVariableIsSet("GS_BENCH_TRIM")) {
+        malloc_trim(0);
+        result("rss_after_trim_kb", double(rssKb()));
+    }
     result("flood_applied", double(health->contextUpdates()));
     return 0;
 }

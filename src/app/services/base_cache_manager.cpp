@@ -20,6 +20,7 @@
 
 #include "support/errors/app_error.h"
 #include "support/libs/logger/logger.h"
+#include "support/utils/delete_later.h"
 #include "support/utils/run_detached.h"
 
 namespace {
@@ -281,7 +282,7 @@ QCoro::Task<QByteArray> BaseCacheManager::downloadFile(
         throw AppError(QStringLiteral("only http and https addresses are loaded: ") + address);
     QNetworkRequest request{QUrl(address)};
     for (const auto& [name, value] : headers) request.setRawHeader(name, value);
-    std::unique_ptr<QNetworkReply> reply(co_await manager()->get(request));
+    LaterPtr<QNetworkReply> reply(co_await manager()->get(request));
     if (reply->error() != QNetworkReply::NoError)
         throw AppError(address + QStringLiteral(": ") + reply->errorString());
     co_return reply->readAll();

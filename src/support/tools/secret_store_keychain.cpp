@@ -7,6 +7,7 @@
 
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/utils/delete_later.h"
 
 namespace {
 bool isBackendFailure(QKeychain::Error e) {
@@ -15,13 +16,9 @@ bool isBackendFailure(QKeychain::Error e) {
            e == QKeychain::OtherError;
 }
 
-struct JobDeleter {
-    void operator()(QKeychain::Job* j) const { j->deleteLater(); }
-};
-
 template <class J>
-std::unique_ptr<J, JobDeleter> makeJob(const QString& service, const QString& key) {
-    std::unique_ptr<J, JobDeleter> job(new J(service));
+LaterPtr<J> makeJob(const QString& service, const QString& key) {
+    LaterPtr<J> job(new J(service));
     job->setAutoDelete(false);
     job->setInsecureFallback(false);  // our own fallback is explicit and logged
     job->setKey(key);
@@ -43,7 +40,7 @@ SecretStoreKeychain::SecretStoreKeychain(QString service, Fallback fallback, QSt
 QCoro::Task<void> SecretStoreKeychain::load(const QSet<QString>& keys) {
     // Every read is in flight at once: the start waits for one round trip to the store, not
     // one per key. `run` starts its job before it first suspends.
-    std::vector<std::pair<QString, std::unique_ptr<QKeychain::ReadPasswordJob, JobDeleter>>> jobs;
+    std::vector<std::pair<QString, LaterPtr<QKeychain::ReadPasswordJob>>> jobs;
     std::vector<QCoro::Task<void>> running;
     for (const QString& key : keys) {
         jobs.emplace_back(key, makeJob<QKeychain::ReadPasswordJob>(m_service, key));

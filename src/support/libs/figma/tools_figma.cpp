@@ -15,6 +15,7 @@
 #include "support/libs/rest/credential_mask.h"
 #include "support/tools/tools_event_bus.h"
 #include "support/tools/tools_storage.h"
+#include "support/utils/delete_later.h"
 
 namespace {
 struct Answer {
@@ -27,7 +28,7 @@ QCoro::Task<Answer> fetchBytes(QUrl url, QByteArray token) {
     QNetworkRequest request(url);
     if (!token.isEmpty()) request.setRawHeader("X-Figma-Token", token);
     request.setTransferTimeout(30000);
-    std::unique_ptr<QNetworkReply> reply(co_await nam.get(request));
+    LaterPtr<QNetworkReply> reply(co_await nam.get(request));
     Answer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.body = reply->read(ToolsFigma::maxImageBytes + 1);

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroNetworkReply>
 
 #include "support/app/service_registry.h"
+#include "support/utils/delete_later.h"
 
 namespace {
 bool sameName(const QString& a, const QString& b) {
@@ -288,8 +289,7 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions o) {
 
     co_await qCoro(reply).waitForFinished();
     ex->timer.cancel();
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(
-        reply, [](QNetworkReply* r) { r->deleteLater(); });
+    LaterPtr<QNetworkReply> owner(reply);
 
     if (ex->timedOut) {
         throw HttpClientError(

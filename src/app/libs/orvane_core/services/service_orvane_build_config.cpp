@@ -14,6 +14,7 @@
 #include "support/tools/tools_event_bus.h"
 #include "support/tools/tools_progress_indicator.h"
 #include "support/tools/tools_storage.h"
+#include "support/utils/delete_later.h"
 #include "support/utils/packaged_assets.h"
 #include "support/utils/run_detached.h"
 
@@ -113,7 +114,7 @@ QCoro::Task<QByteArray> ServiceOrvaneBuildConfig::_get(QString secret, QString u
     QNetworkRequest request{QUrl(secureUrl(url))};
     request.setRawHeader("Authorization", secret.toUtf8());
     request.setTransferTimeout(30000);
-    std::unique_ptr<QNetworkReply> reply(co_await nam.get(request));
+    LaterPtr<QNetworkReply> reply(co_await nam.get(request));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
         throw AppError(QStringLiteral("configuration endpoint answered [%1] %2")

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "support/libs/logger/logger.h"
+#include "support/utils/delete_later.h"
 
 QString AppBuilderException::toString() const {
     const QString bang = QString(62, u'!') + u'\n';
@@ -70,7 +71,7 @@ QCoro::Task<QByteArray> loadFile(QNetworkAccessManager* nam, QString base, QStri
                             QStringLiteral("]. PLEASE CHECK URL GETTING");
     QNetworkRequest request{QUrl(address)};
     request.setTransferTimeout(30000);
-    std::unique_ptr<QNetworkReply> reply(co_await nam->get(request));
+    LaterPtr<QNetworkReply> reply(co_await nam->get(request));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status > 399) {
         const QString reason =
