@@ -390,10 +390,24 @@ int runMemory(RunningDisplay& d, int count) {
     const int base = pub.applied;
     const ordered_json a = orderContext(d.posTerminal, 1), b = orderContext(d.posTerminal, 2);
     constexpr int kBatch = 500;
+    // A tenth in, whatever fills once (glyphs and layouts of the second order, bounded
+    // caches) is full: growth from there on is what a long run keeps adding.
+    const int warm = std::max(kBatch, count / 10);
+    long afterWarmUp = -1;
     for (int sent = 0; sent < count;) {
         const int n = std::min(kBatch, count - sent);
         for (int i = 0; i < n; ++i) pub.publish((sent + i) % 2 ? b : a);
         sent += n;
+        if (afterWarmUp < 0 && sent >= warm && sent < count) {
+            if (!spin([&] { return pub.applied - base >= sent; }, 120000)) {
+                std::fprintf(stderr, "bench: the display stopped applying at %d of %d\n",
+                             pub.applied - base, sent);
+                return 4;
+            }
+            settle(3000);
+            afterWarmUp = rssKb();
+            result("rss_warm_kb", double(afterWarmUp));
+        }
         if (!spin([&] { return pub.applied - base >= sent - kBatch; }, 120000)) {
             std::fprintf(stderr, "bench: the display stopped applying at %d of %d\n",
                          pub.applied - base, sent);
@@ -408,6 +422,9 @@ int runMemory(RunningDisplay& d, int count) {
     const long after = rssKb();
     result("rss_after_flood_kb", double(after));
     result("rss_growth_pct", 100.0 * double(after - before) / double(before));
+    if (afterWarmUp > 0)
+        result("rss_growth_after_warm_pct",
+               100.0 * double(after - afterWarmUp) / double(afterWarmUp));
     // Where the growth sits: live heap, or free heap the allocator keeps.
     const struct mallinfo2 heap = mallinfo2();
     result("heap_in_use_kb", double(heap.uordblks) / 1024.0);

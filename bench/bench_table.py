@@ -48,6 +48,9 @@ row("Resident memory, order shown", to_mb(rss), to_mb(rss_bare), "MB", "<= bare 
 growth = get("memory", "rss_growth_pct")
 row(f"Memory growth after {flood} messages", growth, None, "%", "< 5 %",
     None if growth is None else growth < 5, ratio=None)
+warm = get("memory", "rss_growth_after_warm_pct")
+if warm is not None:
+    row("- of it after the first tenth (caches full)", warm, None, "%", "-", None, ratio=None)
 
 cpu_bare = get("bare", "cpu_bare_pct")
 idle_cpu, work_cpu = get("cpu", "cpu_idle_pct"), get("cpu", "cpu_working_pct")

@@ -91,6 +91,53 @@ private Q_SLOTS:
         QCOMPARE(ended.size(), 0);  // our own close is not a stream end
     }
 
+    // A burst that piled up while the UI thread was busy is handled one delivery per turn of
+    // the event loop: whatever handling one released with deleteLater (the views a context
+    // replaced) is gone before the next is handled, and the order holds.
+    void burstIsHandledOneDeliveryPerLoopTurn() {
+        TestServices services;
+        auto client = std::make_shared<AmqpClientRabbitmq>(broker.settings());
+        auto channel = awaitTask(client->channel());
+        const QString exchange = uniqueName("burst");
+        const AmqpExchangeDeclaration ex{exchange, QStringLiteral("direct"), false, true, true};
+        awaitTask(client->declareExchange(channel, ex));
+        const AmqpQueueDeclaration q{uniqueName("burst-q"), false, false, true, false};
+        const QString queue = awaitTask(client->declareQueue(channel, q));
+        awaitTask(client->bindQueue(channel, queue, exchange, exchange));
+        const AmqpConsumeOptions consume;
+        awaitTask(client->consume(channel, queue, consume));
+
+        int alive = 0, mostAliveAtDelivery = 0;
+        QList<QByteArray> bodies;
+        QObject::connect(client.get(), &AmqpClient::delivered, client.get(),
+                         [&](const QString&, const QByteArray& body) {
+                             mostAliveAtDelivery = std::max(mostAliveAtDelivery, alive);
+                             bodies << body;
+                             auto* replaced = new QObject;
+                             ++alive;
+                             QObject::connect(replaced, &QObject::destroyed, [&alive] { --alive; });
+                             replaced->deleteLater();
+                         });
+        constexpr int kBurst = 40;
+        RabbitTestPublisher publisher(broker);
+        for (int i = 0; i < kBurst; ++i)
+            publisher.publish(exchange, exchange, QByteArray::number(i));
+        // Blocks this thread (no event loop) until the broker has handed every message over.
+        for (int round = 0; round < 30; ++round) {
+            const QString listed =
+                broker.node({QStringLiteral("ctl"), QStringLiteral("list_queues"),
+                             QStringLiteral("name"), QStringLiteral("messages")});
+            if (QRegularExpression(QRegularExpression::escape(queue) + QStringLiteral("\\s+0\\b"))
+                    .match(listed)
+                    .hasMatch())
+                break;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(bodies.size(), kBurst, 10000);
+        for (int i = 0; i < kBurst; ++i) QCOMPARE(bodies[i], QByteArray::number(i));
+        QCOMPARE(mostAliveAtDelivery, 0);
+        awaitTask(client->close());
+    }
+
     void refusedLoginIsAConnectionErrorWithoutRetries() {
         TestServices services;
         auto settings = broker.settings();
@@ -211,7 +258,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 30000);
         QVERIFY2(errors.first().startsWith(QStringLiteral("ConnectionException")),
                  qPrintable(errors.join('\n')));
-        QCOMPARE(ended.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);  // after the error, in order
         QTRY_VERIFY_WITH_TIMEOUT(disconnected >= 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(connected, 2, 90000);
         QVERIFY(service->channel());

@@ -4,11 +4,13 @@
 #include <amqp_tcp_socket.h>
 #include <QFuture>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPromise>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,6 +18,8 @@
 #include <thread>
 
 #include <QCoro/QCoroFuture>
+
+#include "support/utils/run_detached.h"
 
 QString AmqpError::kindName(AmqpErrorKind kind) {
     switch (kind) {
@@ -267,13 +271,48 @@ private:
     // Hands `fn(owner)` to the owner's thread while this worker still serves it: nothing is
     // posted once the worker is retired. The lock keeps the owner from being destroyed between
     // the check and the post; Qt drops the queued call when the owner goes before it runs.
+    // Calls run in order, one per turn of the owner's event loop: a burst of deliveries is
+    // handled a context at a time with the loop between them, so the views each context
+    // replaced are freed before the next is built, and frames and input are not held back.
     template <class Fn>
     void post(Fn fn) {
         std::lock_guard lock(m_ownerMutex);
         if (!m_owner) return;
-        auto* owner = m_owner;
+        m_outbox.emplace_back(std::move(fn));
+        if (!m_drainPending) {
+            m_drainPending = true;
+            scheduleDrain(m_owner);
+        }
+    }
+
+    // Under m_ownerMutex.
+    void scheduleDrain(AmqpClientRabbitmq* owner) {
         QMetaObject::invokeMethod(
-            owner, [owner, fn = std::move(fn)]() mutable { fn(owner); }, Qt::QueuedConnection);
+            owner, [owner, self = shared_from_this()] { self->drainOne(owner); },
+            Qt::QueuedConnection);
+    }
+
+    // On the owner's thread. Calls posted before a retirement still run, as they always did.
+    void drainOne(AmqpClientRabbitmq* owner) {
+        std::function<void(AmqpClientRabbitmq*)> fn;
+        {
+            std::lock_guard lock(m_ownerMutex);
+            if (m_outbox.empty()) {
+                m_drainPending = false;
+                return;
+            }
+            fn = std::move(m_outbox.front());
+            m_outbox.pop_front();
+        }
+        const QPointer<AmqpClientRabbitmq> alive(owner);
+        guardEntry("AmqpClientRabbitmq.post", fn, owner);
+        std::lock_guard lock(m_ownerMutex);
+        if (!alive || m_outbox.empty()) {
+            m_drainPending = false;
+            return;
+        }
+        // Queued behind whatever the call itself posted, deferred deletes included.
+        scheduleDrain(owner);
     }
 
     void postConnected(bool connected) {
@@ -548,6 +587,8 @@ private:
     const AmqpConnectionSettings m_settings;
     std::mutex m_ownerMutex;
     AmqpClientRabbitmq* m_owner;
+    std::deque<std::function<void(AmqpClientRabbitmq*)>> m_outbox;  // under m_ownerMutex
+    bool m_drainPending = false;                                    // under m_ownerMutex
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<Command> m_queue;
