@@ -44,6 +44,7 @@
 #include "app/services/service_terminals.h"
 #include "configs/config_product.h"
 #include "support/app/service_registry.h"
+#include "support/libs/logger/logger.h"
 #include "support/tools/tools_event_bus.h"
 #include "support/utils/run_detached.h"
 
@@ -66,6 +67,18 @@ double msSinceProcessStart() {
     const double startTicks = fields.value(19).toDouble();  // field 22 of the whole line
     const double up = uptime.readAll().split(' ').first().toDouble();
     return (up - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
+}
+
+// What the log viewer's bounded cache holds, in kB of text.
+double logCacheKb() {
+    auto& r = ServiceRegistry::instance();
+    if (!r.isRegistered<LimitedConsoleOutput>()) return 0;
+    qint64 chars = 0;
+    for (const auto& record : r.get<LimitedConsoleOutput>()->getCash()) {
+        chars += record.message.size() + (record.error ? record.error->size() : 0);
+        for (const auto& line : record.lines) chars += line.size();
+    }
+    return double(chars) * sizeof(QChar) / 1024.0;
 }
 
 long rssKb() {
@@ -385,6 +398,7 @@ int runMemory(RunningDisplay& d, int count) {
     result("rss_order_kb", double(before));
     const struct mallinfo2 start = mallinfo2();
     result("heap_in_use_start_kb", double(start.uordblks) / 1024.0);
+    result("log_cache_start_kb", logCacheKb());
     // Two orders in turn, in batches the display keeps up with: the broker is not the subject.
     // Counted here: the health monitor's counters start again every half hour.
     const int base = pub.applied;
@@ -429,6 +443,7 @@ int runMemory(RunningDisplay& d, int count) {
     const struct mallinfo2 heap = mallinfo2();
     result("heap_in_use_kb", double(heap.uordblks) / 1024.0);
     result("heap_free_kb", double(heap.fordblks) / 1024.0);
+    result("log_cache_kb", logCacheKb());
     if (qEnvironmentVariableIsSet("GS_BENCH_TRIM")) {
         malloc_trim(0);
         result("rss_after_trim_kb", double(rssKb()));

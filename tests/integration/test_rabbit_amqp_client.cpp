@@ -30,6 +30,26 @@ QCoro::Task<void> watch(QCoro::Task<std::shared_ptr<AmqpChannel>> operation, boo
     *done = true;
 }
 
+// Relays connections made to its own loopback port to the test broker, once it listens.
+struct TcpRelay {
+    QTcpServer server;
+    explicit TcpRelay(quint16 target) {
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this, target] {
+            while (QTcpSocket* in = server.nextPendingConnection()) {
+                auto* out = new QTcpSocket(in);
+                QObject::connect(in, &QTcpSocket::readyRead, out,
+                                 [in, out] { out->write(in->readAll()); });
+                QObject::connect(out, &QTcpSocket::readyRead, in,
+                                 [in, out] { in->write(out->readAll()); });
+                QObject::connect(out, &QTcpSocket::disconnected, in,
+                                 &QTcpSocket::disconnectFromHost);
+                QObject::connect(in, &QTcpSocket::disconnected, in, &QObject::deleteLater);
+                out->connectToHost(QHostAddress::LocalHost, target);
+            }
+        });
+    }
+};
+
 QString uniqueName(const char* what) {
     return QStringLiteral("gs-it-%1-%2")
         .arg(QLatin1String(what))
@@ -229,6 +249,33 @@ private Q_SLOTS:
         // Long before the 4 remaining attempts 1.5 s apart would be through.
         QTRY_VERIFY_WITH_TIMEOUT(done, 1000);
         QVERIFY2(error.contains(QStringLiteral("client closed")), qPrintable(error));
+    }
+
+    // Between the retry table's attempts the port of a broker that was away is probed: its
+    // return ends a long wait at once instead of after it.
+    void brokerReturnEndsTheWaitBetweenAttempts() {
+        TestServices services;
+        TcpRelay relay(quint16(broker.port));
+        QVERIFY(relay.server.listen(QHostAddress::LocalHost));
+        const quint16 port = relay.server.serverPort();
+        relay.server.close();  // nobody listens: the first attempt is refused
+        auto settings = broker.settings();
+        settings.port = port;
+        settings.maxConnectionAttempts = 3;
+        settings.reconnectWaitTime = Millis(20000);
+        settings.brokerProbePeriod = Millis(200);
+        AmqpClientRabbitmq client(settings);
+        bool done = false;
+        QString error;
+        auto pending = watch(client.channel(), &done, &error);
+        QTest::qWait(300);  // refused; the worker waits for its second attempt
+        QVERIFY(!done);
+        QVERIFY(relay.server.listen(QHostAddress::LocalHost, port));
+        // Far within the 20 s wait.
+        QTRY_VERIFY_WITH_TIMEOUT(done, 3000);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(client.isConnected());
+        awaitTask(client.close());
     }
 
     // Kept last: it restarts the shared broker.

@@ -21,6 +21,9 @@ struct AmqpConnectionSettings {
     QString password;
     int maxConnectionAttempts = 5;
     Millis reconnectWaitTime{1500};
+    // While waiting between attempts on a broker that was away, how often its port is probed
+    // to end the wait early; 0: wait it out.
+    Millis brokerProbePeriod{0};
     int maxChannels = 0;
     int maxFrameSize = 4096;
     std::chrono::seconds heartbeatPeriod{5};

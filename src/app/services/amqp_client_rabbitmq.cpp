@@ -64,6 +64,7 @@ QString statusText(int status) {
 // A connection-level failure: the connection is gone after it.
 struct ConnectionLost {
     AmqpError error;
+    bool socketNotOpened = false;  // nobody accepted the TCP connection: the broker is away
 };
 
 struct Done {};
@@ -332,17 +333,16 @@ private:
         QString last;
         for (int attempt = 1; attempt <= attempts; ++attempt) {
             if (stopping()) throw AmqpError(AmqpErrorKind::other, QStringLiteral("client closed"));
+            bool away = false;
             try {
                 connectOnce();
                 postConnected(true);
                 return;
             } catch (const ConnectionLost& lost) {
                 last = lost.error.toString();
+                away = lost.socketNotOpened;
             }
-            if (attempt < attempts) {
-                std::unique_lock lock(m_mutex);
-                m_cv.wait_for(lock, m_settings.reconnectWaitTime, [this] { return m_stopping; });
-            }
+            if (attempt < attempts) waitBeforeNextAttempt(away);
         }
         throw AmqpError(AmqpErrorKind::connectionFailed,
                         QStringLiteral("could not connect to %1:%2 after %3 attempts (%4)")
@@ -350,6 +350,42 @@ private:
                             .arg(m_settings.port)
                             .arg(attempts)
                             .arg(last));
+    }
+
+    // The retry table's wait between attempts. After an attempt that found nobody listening,
+    // the port is probed every brokerProbePeriod and the wait ends once it accepts: a broker
+    // back from a restart is used at once. One that accepts TCP and then fails us keeps the
+    // whole wait, so nobody is hammered.
+    void waitBeforeNextAttempt(bool brokerAway) {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + m_settings.reconnectWaitTime;
+        const Millis period = m_settings.brokerProbePeriod;
+        const bool probing = brokerAway && period.count() > 0;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now());
+            if (left.count() <= 0) return;
+            {
+                std::unique_lock lock(m_mutex);
+                if (m_cv.wait_for(lock, probing ? std::min(left, period) : left,
+                                  [this] { return m_stopping; }))
+                    return;
+            }
+            if (probing && Clock::now() < deadline && portAccepts(period)) return;
+        }
+    }
+
+    // One TCP connect to the broker's port, closed at once; no AMQP is spoken.
+    bool portAccepts(Millis timeout) const {
+        amqp_connection_state_t probe = amqp_new_connection();
+        amqp_socket_t* socket = amqp_tcp_socket_new(probe);
+        const std::string host = m_settings.host.toStdString();
+        const auto ms = std::min<long long>(timeout.count(), 1000);
+        timeval openTimeout{long(ms / 1000), long((ms % 1000) * 1000)};
+        const bool accepted =
+            socket && amqp_socket_open_noblock(socket, host.c_str(), m_settings.port,
+                                               &openTimeout) == AMQP_STATUS_OK;
+        amqp_destroy_connection(probe);
+        return accepted;
     }
 
     // One attempt. A refusal by the broker (wrong login, unknown vhost) or an unsupported
@@ -366,7 +402,7 @@ private:
         if (int st = amqp_socket_open_noblock(socket, host.c_str(), m_settings.port, &openTimeout);
             st != AMQP_STATUS_OK) {
             destroyConnection();
-            throw ConnectionLost{AmqpError(AmqpErrorKind::connection, statusText(st))};
+            throw ConnectionLost{AmqpError(AmqpErrorKind::connection, statusText(st)), true};
         }
         timeval rpcTimeout{kRpcTimeoutSeconds, 0};
         amqp_set_rpc_timeout(m_conn, &rpcTimeout);

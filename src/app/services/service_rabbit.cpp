@@ -71,6 +71,7 @@ AmqpConnectionSettings ServiceRabbit::connectionSettings(const RabbitMQConfig& c
     s.password = config.password;
     s.maxConnectionAttempts = 5;
     s.reconnectWaitTime = Millis(1500);
+    s.brokerProbePeriod = ProbedWait::probePeriod();
     s.maxChannels = 0;
     s.maxFrameSize = 4096;
     s.heartbeatPeriod = std::chrono::seconds(5);
