@@ -140,22 +140,32 @@ private Q_SLOTS:
                          });
         constexpr int kBurst = 40;
         RabbitTestPublisher publisher(broker);
+        // Blocks this thread (no event loop) until the broker has handed every message over.
+        const auto waitHandedOver = [&] {
+            const QRegularExpression empty(QRegularExpression::escape(queue) +
+                                           QStringLiteral("\\s+0\\b"));
+            for (int round = 0; round < 30; ++round) {
+                const QString listed =
+                    broker.node({QStringLiteral("ctl"), QStringLiteral("list_queues"),
+                                 QStringLiteral("name"), QStringLiteral("messages")});
+                if (empty.match(listed).hasMatch()) return;
+            }
+        };
         for (int i = 0; i < kBurst; ++i)
             publisher.publish(exchange, exchange, QByteArray::number(i));
-        // Blocks this thread (no event loop) until the broker has handed every message over.
-        for (int round = 0; round < 30; ++round) {
-            const QString listed =
-                broker.node({QStringLiteral("ctl"), QStringLiteral("list_queues"),
-                             QStringLiteral("name"), QStringLiteral("messages")});
-            if (QRegularExpression(QRegularExpression::escape(queue) + QStringLiteral("\\s+0\\b"))
-                    .match(listed)
-                    .hasMatch())
-                break;
-        }
+        waitHandedOver();
         QTRY_COMPARE_WITH_TIMEOUT(bodies.size(), kBurst, 10000);
         for (int i = 0; i < kBurst; ++i) QCOMPARE(bodies[i], QByteArray::number(i));
         QCOMPARE(mostAliveAtDelivery, 0);
-        awaitTask(client->close());
+
+        // Dropped while deliveries still wait for their turn: they go with it, and nothing keeps
+        // the worker alive once its thread has closed the connection.
+        const int workersBefore = AmqpClientRabbitmq::liveWorkers();
+        for (int i = 0; i < kBurst; ++i) publisher.publish(exchange, exchange, "late");
+        waitHandedOver();
+        client.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(AmqpClientRabbitmq::liveWorkers(), workersBefore - 1, 5000);
+        QCOMPARE(bodies.size(), kBurst);
     }
 
     void refusedLoginIsAConnectionErrorWithoutRetries() {

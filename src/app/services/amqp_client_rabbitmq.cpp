@@ -49,6 +49,8 @@ constexpr int kRpcTimeoutSeconds = 30;
 // reading, so a flood waits in the broker's queue (and TCP) instead of in our memory.
 constexpr int kMaxInFlight = 64;
 
+std::atomic<int> g_liveWorkers{0};
+
 amqp_bytes_t bytes(const std::string& s) {
     return s.empty() ? amqp_empty_bytes : amqp_bytes_t{s.size(), const_cast<char*>(s.data())};
 }
@@ -77,7 +79,10 @@ struct Done {};
 class AmqpClientRabbitmq::Worker : public std::enable_shared_from_this<Worker> {
 public:
     Worker(AmqpConnectionSettings settings, AmqpClientRabbitmq* owner)
-        : m_settings(std::move(settings)), m_owner(owner) {}
+        : m_settings(std::move(settings)), m_owner(owner) {
+        ++g_liveWorkers;
+    }
+    ~Worker() { --g_liveWorkers; }
 
     void start() {
         std::thread([self = shared_from_this()] { self->run(); }).detach();
@@ -272,9 +277,11 @@ private:
     // Hands `fn(owner)` to the owner's thread while this worker still serves it: nothing is
     // posted once the worker is retired. The lock keeps the owner from being destroyed between
     // the check and the post; Qt drops the queued call when the owner goes before it runs.
-    // Calls run in order, one per turn of the owner's event loop: a burst of deliveries is
-    // handled a context at a time with the loop between them, so the views each context
-    // replaced are freed before the next is built, and frames and input are not held back.
+    // Calls run in order, one per turn of the owner's event loop (only from drainOne, so a call
+    // may use the worker through a plain pointer; a strong one would keep it alive in a cycle): a
+    // burst of deliveries is handled a context at a time with the loop between them, so the views
+    // each context replaced are freed before the next is built, and frames and input are not held
+    // back.
     template <class Fn>
     void post(Fn fn) {
         std::lock_guard lock(m_ownerMutex);
@@ -317,9 +324,9 @@ private:
     }
 
     void postConnected(bool connected) {
-        post([connected, self = shared_from_this()](AmqpClientRabbitmq* owner) {
+        post([connected, self = this](AmqpClientRabbitmq* owner) {
             // A retired worker's late word must not undo the state of its successor.
-            if (owner->m_worker == self) owner->m_connected = connected;
+            if (owner->m_worker.get() == self) owner->m_connected = connected;
         });
     }
 
@@ -541,7 +548,7 @@ private:
                                   qsizetype(envelope.message.body.len));
             amqp_destroy_envelope(&envelope);
             ++m_inFlight;
-            post([tag, body, self = shared_from_this()](AmqpClientRabbitmq* owner) {
+            post([tag, body, self = this](AmqpClientRabbitmq* owner) {
                 self->delivered();
                 Q_EMIT owner->delivered(tag, body);
             });
@@ -642,6 +649,10 @@ AmqpClientRabbitmq::AmqpClientRabbitmq(AmqpConnectionSettings settings, QObject*
 
 AmqpClientRabbitmq::~AmqpClientRabbitmq() {
     if (m_worker) m_worker->retire();
+}
+
+int AmqpClientRabbitmq::liveWorkers() {
+    return g_liveWorkers.load();
 }
 
 AmqpClientFactory AmqpClientRabbitmq::factory() {

@@ -30,6 +30,9 @@ public:
     bool isConnected() const override { return m_connected; }
 
     static AmqpClientFactory factory();
+    // Workers not yet destroyed, retired ones included: each holds a connection state, so a
+    // long run must not keep any beyond its thread.
+    static int liveWorkers();
 
 private:
     class Worker;
