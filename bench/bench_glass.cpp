@@ -408,25 +408,23 @@ int runMemory(RunningDisplay& d, int count) {
     // caches) is full: growth from there on is what a long run keeps adding.
     const int warm = std::max(kBatch, count / 10);
     long afterWarmUp = -1;
+    const auto appliedUpTo = [&](int target, int sent) {
+        if (spin([&] { return pub.applied - base >= target; }, 120000)) return true;
+        std::fprintf(stderr, "bench: the display stopped applying at %d of %d\n",
+                     pub.applied - base, sent);
+        return false;
+    };
     for (int sent = 0; sent < count;) {
         const int n = std::min(kBatch, count - sent);
         for (int i = 0; i < n; ++i) pub.publish((sent + i) % 2 ? b : a);
         sent += n;
         if (afterWarmUp < 0 && sent >= warm && sent < count) {
-            if (!spin([&] { return pub.applied - base >= sent; }, 120000)) {
-                std::fprintf(stderr, "bench: the display stopped applying at %d of %d\n",
-                             pub.applied - base, sent);
-                return 4;
-            }
+            if (!appliedUpTo(sent, sent)) return 4;
             settle(3000);
             afterWarmUp = rssKb();
             result("rss_warm_kb", double(afterWarmUp));
         }
-        if (!spin([&] { return pub.applied - base >= sent - kBatch; }, 120000)) {
-            std::fprintf(stderr, "bench: the display stopped applying at %d of %d\n",
-                         pub.applied - base, sent);
-            return 4;
-        }
+        if (!appliedUpTo(sent - kBatch, sent)) return 4;
     }
     if (!spin([&] { return pub.applied - base >= count; }, 120000)) {
         std::fprintf(stderr, "bench: %d of %d applied\n", pub.applied - base, count);
