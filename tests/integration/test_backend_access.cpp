@@ -1,6 +1,8 @@
 // Login, token renewal, the REST clients, the request framework and failure reports against
 // the running stand-in back end, over real HTTP on 127.0.0.1.
 #include <QFile>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QtTest>
 
 #include "app/api/auth_rest_client.h"
@@ -30,6 +32,29 @@ public:
         return true;
     }
     QStringList titles, debug;
+};
+
+// Steps in at two moments of a finished reply that a slow machine can hit: while the caller's
+// resumption is still queued, and just before the reply is deleted.
+class FinishedReplyHook : public QObject {
+public:
+    std::function<void(QNetworkReply*)> beforeResume, beforeDelete;
+    QPointer<QNetworkReply> reply;
+    bool resumeSeen = false, deleteSeen = false;
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* r = qobject_cast<QNetworkReply*>(o);
+        if (!r || !r->isFinished()) return false;
+        if (e->type() == QEvent::MetaCall && !resumeSeen) {
+            resumeSeen = true;
+            reply = r;
+            beforeResume(r);
+        } else if (e->type() == QEvent::DeferredDelete && r == reply && !deleteSeen) {
+            deleteSeen = true;
+            beforeDelete(r);
+        }
+        return false;
+    }
 };
 
 // Runs the loop (real I/O, due fake timers) until the predicate holds.
@@ -247,6 +272,30 @@ private Q_SLOTS:
         QVERIFY(error->error.contains(QStringLiteral("30000 ms")));
         QCOMPARE(m_alert->titles, QStringList{RequestTexts().errorConnection()});
         QCOMPARE(request->debugMessage, d.networkError->toString());
+    }
+
+    // An answer that is in stays an answer when the clock jumps before the caller resumes, and
+    // progress signals after that arm no time-out that outlives the exchange.
+    void answerInBeforeTheCallerResumes() {
+        run(sl<ServiceAuth>()->getNewToken(false));
+        const int pendingBefore = clock().pendingCount();
+        FinishedReplyHook hook;
+        hook.beforeResume = [&](QNetworkReply*) { clock().advance(Millis(30001)); };
+        hook.beforeDelete = [](QNetworkReply* r) {
+            Q_EMIT r->requestSent();
+            Q_EMIT r->downloadProgress(1, 1);
+        };
+        QCoreApplication::instance()->installEventFilter(&hook);
+        const auto d = run(payloadRequest()->send());
+        QVERIFY(hook.resumeSeen);
+        QVERIFY2(!d.isError, qPrintable(d.networkError ? d.networkError->toString() : QString()));
+        QCOMPARE(d.data->secondsLeft, 120);
+        QTRY_VERIFY(hook.reply.isNull());
+        QCoreApplication::instance()->removeEventFilter(&hook);
+        QVERIFY(hook.deleteSeen);
+        QCOMPARE(clock().pendingCount(), pendingBefore);
+        clock().advance(Millis(60000));  // a timer left behind would fire on a freed exchange
+        QVERIFY(m_alert->titles.isEmpty());
     }
 
     void notFoundHandlerWithoutDefaultAlert() {

@@ -150,7 +150,7 @@ private Q_SLOTS:
         // Neither the broker password nor the PIN reaches the log.
         for (const auto& line : link.services.logLines()) {
             QVERIFY2(!line.contains(answer.rabbitMqConfig.password), qPrintable(line));
-            QVERIFY2(!line.contains(QStringLiteral("4321")), qPrintable(line));
+            QVERIFY2(!lineShowsNumber(line, QStringLiteral("4321")), qPrintable(line));
         }
 
         // A configuration update changes the PIN in memory only.

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "support/tools/tools_storage.h"
@@ -33,4 +34,13 @@ bool TestServices::logContains(const QString& text) const {
         if (l.contains(text)) return true;
     }
     return false;
+}
+
+bool lineShowsNumber(const QString& line, const QString& number) {
+    static const QRegularExpression uuid(QStringLiteral(
+        "[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"));
+    const QRegularExpression alone(QStringLiteral("(?<![0-9A-Za-z])") +
+                                   QRegularExpression::escape(number) +
+                                   QStringLiteral("(?![0-9A-Za-z])"));
+    return QString(line).remove(uuid).contains(alone);
 }

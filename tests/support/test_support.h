@@ -33,6 +33,10 @@ private:
     std::shared_ptr<FakeScheduler> m_scheduler;
 };
 
+// Whether a log line shows a secret number (a PIN) as a number of its own. Time stamps, random
+// ids and UUIDs hold arbitrary digits, so a bare substring check fails now and then for nothing.
+bool lineShowsNumber(const QString& line, const QString& number);
+
 // Drives a task to its end: the real event loop for I/O, the fake clock (when given) for
 // timers. With `clockSpeed` the fake clock also runs that many times faster than the real one,
 // so waits inside a flow pass while HTTP time-outs stay far away. Rethrows what the task threw;

@@ -25,7 +25,7 @@ struct Guarded {
     }
     void noPinLogged() const {
         for (const auto& line : services.logLines())
-            QVERIFY2(!line.contains(kPin), qPrintable(line));
+            QVERIFY2(!lineShowsNumber(line, kPin), qPrintable(line));
     }
 };
 }  // namespace

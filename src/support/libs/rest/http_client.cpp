@@ -228,25 +228,39 @@ QCoro::Task<HttpResponse> HttpClient::fetch(RequestOptions o) {
 }
 
 namespace {
-// Time-out bookkeeping of one exchange; the timer runs on the injectable scheduler.
-struct Exchange {
+// Time-out bookkeeping of one exchange; the timer runs on the injectable scheduler. The reply's
+// signals keep it alive and may still arrive after the awaiting coroutine went on (its resumption
+// is queued), so once finished it arms nothing, and its timer never outlives it.
+struct Exchange : std::enable_shared_from_this<Exchange> {
     std::shared_ptr<Scheduler> scheduler;
     QPointer<QNetworkReply> reply;
     TimerHandle timer;
+    bool finished = false;
     bool timedOut = false;
     bool requestSent = false;
     bool uploading = false;
     HttpClientError::Type timeoutType = HttpClientError::Type::connectionTimeout;
     Millis timeoutUsed{0};
 
+    ~Exchange() { timer.cancel(); }
+
     void arm(Millis delay, HttpClientError::Type type) {
+        if (finished) return;
         timer.cancel();
         timeoutUsed = delay;
-        timer = scheduler->singleShot(delay, [this, type] {
-            timedOut = true;
-            timeoutType = type;
-            if (reply) reply->abort();
+        timer = scheduler->singleShot(delay, [weak = weak_from_this(), type] {
+            const auto self = weak.lock();
+            // An answer already in whose resumption is still queued came in time.
+            if (!self || self->finished || (self->reply && self->reply->isFinished())) return;
+            self->timedOut = true;
+            self->timeoutType = type;
+            if (self->reply) self->reply->abort();
         });
+    }
+
+    void finish() {
+        finished = true;
+        timer.cancel();
     }
 };
 }  // namespace
@@ -288,7 +302,7 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions o) {
                      });
 
     co_await qCoro(reply).waitForFinished();
-    ex->timer.cancel();
+    ex->finish();
     LaterPtr<QNetworkReply> owner(reply);
 
     if (ex->timedOut) {
