@@ -38,13 +38,15 @@ public:
 // resumption is still queued, and just before the reply is deleted.
 class FinishedReplyHook : public QObject {
 public:
+    explicit FinishedReplyHook(QString path) : m_path(std::move(path)) {}
     std::function<void(QNetworkReply*)> beforeResume, beforeDelete;
     QPointer<QNetworkReply> reply;
     bool resumeSeen = false, deleteSeen = false;
 
     bool eventFilter(QObject* o, QEvent* e) override {
         auto* r = qobject_cast<QNetworkReply*>(o);
-        if (!r || !r->isFinished()) return false;
+        // Other replies (the login's) may see late internal calls of their own.
+        if (!r || !r->isFinished() || r->url().path() != m_path) return false;
         if (e->type() == QEvent::MetaCall && !resumeSeen) {
             resumeSeen = true;
             reply = r;
@@ -55,6 +57,9 @@ public:
         }
         return false;
     }
+
+private:
+    QString m_path;
 };
 
 // Runs the loop (real I/O, due fake timers) until the predicate holds.
@@ -279,7 +284,7 @@ private Q_SLOTS:
     void answerInBeforeTheCallerResumes() {
         run(sl<ServiceAuth>()->getNewToken(false));
         const int pendingBefore = clock().pendingCount();
-        FinishedReplyHook hook;
+        FinishedReplyHook hook(kPayloadPath + kCode);
         hook.beforeResume = [&](QNetworkReply*) { clock().advance(Millis(30001)); };
         hook.beforeDelete = [](QNetworkReply* r) {
             Q_EMIT r->requestSent();
