@@ -140,20 +140,17 @@ private Q_SLOTS:
                          });
         constexpr int kBurst = 40;
         RabbitTestPublisher publisher(broker);
-        // Blocks this thread (no event loop) until the broker has handed every message over.
-        const auto waitHandedOver = [&] {
-            const QRegularExpression empty(QRegularExpression::escape(queue) +
-                                           QStringLiteral("\\s+0\\b"));
-            for (int round = 0; round < 30; ++round) {
-                const QString listed =
-                    broker.node({QStringLiteral("ctl"), QStringLiteral("list_queues"),
-                                 QStringLiteral("name"), QStringLiteral("messages")});
-                if (empty.match(listed).hasMatch()) return;
-            }
+        // Blocks this thread (no event loop) until the worker has handed a whole burst over.
+        const auto handedOver = [&] {
+            QElapsedTimer waited;
+            waited.start();
+            while (client->waitingCalls() < kBurst && waited.elapsed() < 30000)
+                QThread::msleep(2);
+            return client->waitingCalls() >= kBurst;
         };
         for (int i = 0; i < kBurst; ++i)
             publisher.publish(exchange, exchange, QByteArray::number(i));
-        waitHandedOver();
+        QVERIFY(handedOver());
         QTRY_COMPARE_WITH_TIMEOUT(bodies.size(), kBurst, 10000);
         for (int i = 0; i < kBurst; ++i) QCOMPARE(bodies[i], QByteArray::number(i));
         QCOMPARE(mostAliveAtDelivery, 0);
@@ -162,7 +159,7 @@ private Q_SLOTS:
         // the worker alive once its thread has closed the connection.
         const int workersBefore = AmqpClientRabbitmq::liveWorkers();
         for (int i = 0; i < kBurst; ++i) publisher.publish(exchange, exchange, "late");
-        waitHandedOver();
+        QVERIFY(handedOver());
         client.reset();
         QTRY_COMPARE_WITH_TIMEOUT(AmqpClientRabbitmq::liveWorkers(), workersBefore - 1, 5000);
         QCOMPARE(bodies.size(), kBurst);

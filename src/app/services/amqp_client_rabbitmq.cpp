@@ -90,6 +90,11 @@ public:
 
     // Returns at once: the worker closes its connection in its own time, pending operations
     // fail, and nothing it does from now on reaches the owner.
+    std::size_t waiting() {
+        std::lock_guard lock(m_ownerMutex);
+        return m_outbox.size();
+    }
+
     void retire() {
         {
             std::lock_guard lock(m_ownerMutex);
@@ -653,6 +658,10 @@ AmqpClientRabbitmq::~AmqpClientRabbitmq() {
 
 int AmqpClientRabbitmq::liveWorkers() {
     return g_liveWorkers.load();
+}
+
+int AmqpClientRabbitmq::waitingCalls() const {
+    return m_worker ? int(m_worker->waiting()) : 0;
 }
 
 AmqpClientFactory AmqpClientRabbitmq::factory() {

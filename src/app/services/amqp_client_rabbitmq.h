@@ -33,6 +33,8 @@ public:
     // Workers not yet destroyed, retired ones included: each holds a connection state, so a
     // long run must not keep any beyond its thread.
     static int liveWorkers();
+    // Deliveries and other word from the worker handed over and still waiting for their turn.
+    int waitingCalls() const;
 
 private:
     class Worker;
