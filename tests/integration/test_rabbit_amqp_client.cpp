@@ -144,8 +144,7 @@ private Q_SLOTS:
         const auto handedOver = [&] {
             QElapsedTimer waited;
             waited.start();
-            while (client->waitingCalls() < kBurst && waited.elapsed() < 30000)
-                QThread::msleep(2);
+            while (client->waitingCalls() < kBurst && waited.elapsed() < 30000) QThread::msleep(2);
             return client->waitingCalls() >= kBurst;
         };
         for (int i = 0; i < kBurst; ++i)
