@@ -88,13 +88,13 @@ public:
         std::thread([self = shared_from_this()] { self->run(); }).detach();
     }
 
-    // Returns at once: the worker closes its connection in its own time, pending operations
-    // fail, and nothing it does from now on reaches the owner.
     std::size_t waiting() {
         std::lock_guard lock(m_ownerMutex);
         return m_outbox.size();
     }
 
+    // Returns at once: the worker closes its connection in its own time, pending operations
+    // fail, and nothing it does from now on reaches the owner.
     void retire() {
         {
             std::lock_guard lock(m_ownerMutex);

@@ -251,7 +251,7 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
         timer = scheduler->singleShot(delay, [weak = weak_from_this(), type] {
             const auto self = weak.lock();
             // An answer already in whose resumption is still queued came in time.
-            if (!self || self->finished || (self->reply && self->reply->isFinished())) return;
+            if (!self || (self->reply && self->reply->isFinished())) return;
             self->timedOut = true;
             self->timeoutType = type;
             if (self->reply) self->reply->abort();
