@@ -21,7 +21,8 @@ rabbit_dir, rabbit_port = os.environ["GS_SOAK_RABBIT_DIR"], int(os.environ["GS_B
 payload = os.environ["GS_SOAK_PAYLOAD"]
 long_outage = float(os.environ.get("GS_SOAK_LONG_OUTAGE", "600"))
 flood = int(os.environ.get("GS_SOAK_FLOOD", "100000"))
-recovery_goal = 3.0
+# 3 s, plus up to 1 s of random spread that keeps a fleet from reconnecting in one instant.
+recovery_goal = 4.0
 
 log_file = open(os.path.join(work, "soak.log"), "w", encoding="utf-8")
 start = time.time()
@@ -175,7 +176,7 @@ def live_change(label):
 
 def outage(seconds, label, fault=None):
     """The broker's application is stopped for `seconds`; meanwhile the POS moves on (its
-    current context changes), and after the return that change must be on glass within 3 s."""
+    current context changes), and after the return that change must be on glass within recovery_goal."""
     say(f"{label}: broker stopped for {seconds:.0f} s" + (f" with {fault}" if fault else ""))
     subprocess.run(node + ["ctl", rabbit_dir, str(rabbit_port), "stop_app"], capture_output=True)
     marker = next_marker()

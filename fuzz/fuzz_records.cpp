@@ -9,6 +9,7 @@
 #include "app/models/rabbit.h"
 #include "app/tools/tools_mapper.h"
 #include "app/tools/tools_mapper_decimal.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/libs/records/json_reader.h"
 
 namespace {
@@ -46,7 +47,9 @@ void exerciseContext(const AppContext& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto json = ordered_json::parse(data, data + size, nullptr, false);
+    // The product's own door for outside JSON: depth and length bounded before a tree exists.
+    const auto json =
+        bounded_json::tryParse(std::string_view(reinterpret_cast<const char*>(data), size));
     if (json.is_discarded()) {
         // Not JSON: still a fair test of the decimal text reader.
         const std::string_view text(reinterpret_cast<const char*>(data), size);

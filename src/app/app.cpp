@@ -24,6 +24,7 @@
 #include "support/app/support_di.h"
 #include "support/libs/figma/tools_figma.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/libs/reporting/error_reporting_client.h"
 #include "support/libs/translator/translator_service.h"
 #include "support/tools/screen_placement.h"
@@ -131,7 +132,7 @@ std::optional<PayloadData> App::tryParsePayloadData(const QStringList& args) {
     }
     try {
         const QString text = args.join(u' ');
-        const auto json = ordered_json::parse(text.toStdString());
+        const auto json = bounded_json::parse(text);
         if (!json.is_object())
             throw AppError(QStringLiteral("start payload must be a JSON object"));
         logI(QStringLiteral("step1 json ") + jsonText(json));

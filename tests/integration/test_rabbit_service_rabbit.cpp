@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -109,6 +110,17 @@ class TestRabbitServiceRabbit : public QObject {
              pattern, QStringLiteral(".*"), QStringLiteral(".*")});
     }
 
+    // Publishes a context as the POS does and waits until it is the one applied.
+    void publishLive(Setup& s, const QString& screen, int contextsAfter) {
+        RabbitTestPublisher pos(broker);
+        const QString routing = s.rabbit->routingName();
+        pos.publish(routing, routing,
+                    contextMessage(s.link->displayTerminalId, QDateTime::currentDateTimeUtc(),
+                                   screen));
+        QTRY_COMPARE_WITH_TIMEOUT(s.link->contexts.size(), contextsAfter, 10000);
+        QCOMPARE(s.link->contexts.last().currentIikoScreen, std::optional<QString>(screen));
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         if (!broker.isConfigured()) QSKIP("no test broker in the environment (run through ctest)");
@@ -159,6 +171,52 @@ private Q_SLOTS:
         QCOMPARE(s.link->contexts.last().currentIikoScreen,
                  std::optional<QString>(QStringLiteral("LAST")));
         QVERIFY(s.health->ignoredByReason().isEmpty());
+        QVERIFY(s.rabbit->isConnected());
+    }
+
+    // The broker deletes the display's queue under it (a technician, a policy, a node going
+    // away). It cancels the consumer and, asked to, says so: the display treats that as a lost
+    // connection, runs a consumer on a new queue and asks for the context again, while
+    // heartbeats alone would have kept the dead link looking healthy.
+    void deletedQueueIsRecovered() {
+        Setup s(uniqueDisplay());
+        s.link->latest = screenContext(QStringLiteral("Resynced"));
+        awaitTask(s.rabbit->startListen(config()), nullptr, 30000);
+        const QString queue = s.rabbit->queueName();
+        QVERIFY(!queue.isEmpty());
+        const QString out =
+            ctl({QStringLiteral("delete_queue"), QStringLiteral("-p"), broker.vhost, queue});
+        QElapsedTimer sinceDeleted;
+        sinceDeleted.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(s.rabbit->isConnected() && !s.link->contexts.isEmpty(),
+                                  qPrintable(out + s.services.logLines().join(QChar(10))), 15000);
+        qInfo("queue deleted -> consumer back and context resynced: %lld ms",
+              sinceDeleted.elapsed());
+        QVERIFY(s.rabbit->queueName() != queue);
+        QCOMPARE(s.link->contexts.last().currentIikoScreen,
+                 std::optional<QString>(QStringLiteral("Resynced")));
+        QVERIFY(s.services.logContains(QStringLiteral("Rabbit consumer завершен queue[") + queue));
+        QCOMPARE(s.link->resubscribes, 1);
+        publishLive(s, QStringLiteral("Live"), 2);
+    }
+
+    // A body nested 100 000 deep, then an ordinary context, over the real broker: the body is a
+    // decode error, refused before anything copies, masks or logs its tree; the context after it
+    // is applied and the consumer runs on.
+    void deepBodyThenContext() {
+        Setup s(uniqueDisplay());
+        awaitTask(s.rabbit->startListen(config()), nullptr, 30000);
+        {
+            RabbitTestPublisher pos(broker);
+            const QString routing = s.rabbit->routingName();
+            pos.publish(routing, routing, QByteArray(100000, '[') + QByteArray(100000, ']'));
+        }
+        publishLive(s, QStringLiteral("AfterDeep"), 1);
+        QCOMPARE(s.health->rabbitDecodeErrors(), qint64(1));
+        QVERIFY(s.services.logContains(QStringLiteral("JSON nested deeper than 64 levels")));
+        // The log line quoting the body is bounded.
+        for (const auto& line : s.services.logLines())
+            QVERIFY2(line.size() < 20 * 1024, qPrintable(QString::number(line.size())));
         QVERIFY(s.rabbit->isConnected());
     }
 

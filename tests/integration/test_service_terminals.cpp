@@ -96,10 +96,22 @@ private Q_SLOTS:
         QCOMPARE(again.terminalId(), id);
     }
 
+    // A stored value that cannot be read, from a broken one to one nested far deeper than any
+    // record (refused before anything walks it), counts as none.
+    void brokenStoredAnswerCountsAsNone_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("payload");
+        QTest::newRow("broken") << QStringLiteral("{\"id\": 5") << QStringLiteral("[]");
+        const QString deep = QString(100000, u'[') + QString(100000, u']');
+        QTest::newRow("100000 deep") << QStringLiteral("{\"id\":") + deep + u'}'
+                                     << QStringLiteral("{\"payload\":") + deep + u'}';
+    }
     void brokenStoredAnswerCountsAsNone() {
+        QFETCH(QString, answer);
+        QFETCH(QString, payload);
         Link link;
-        sl<ToolsStorage>()->putString(ServiceTerminals::keyStorage, QStringLiteral("{\"id\": 5"));
-        sl<ToolsStorage>()->putString(ServicePayloads::keyPayload, QStringLiteral("[]"));
+        sl<ToolsStorage>()->putString(ServiceTerminals::keyStorage, answer);
+        sl<ToolsStorage>()->putString(ServicePayloads::keyPayload, payload);
         ServiceTerminals terminals(link.services.schedulerPtr());
         terminals.init();
         QVERIFY(!terminals.connectData());
@@ -193,12 +205,68 @@ private Q_SLOTS:
             link.services.logContains(QStringLiteral("sendSubscribe[ручной] завершился неуспешно "
                                                      "по статусу status[2] result[POS is busy]")));
 
+        // An answer nested 100 000 deep is no JSON we read: the subscribe fails, nothing crashes.
+        link.stub.fault(QStringLiteral("/tasks"), QStringLiteral("status"), 200, 0, 1,
+                        QString(100000, u'[') + QString(100000, u']'));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 link.drive(terminals->sendSubscribe(ServiceTerminals::sourceManual,
+                                                                     true, false, false)));
+        QVERIFY(!sl<ServiceAppContext>()->context());
+
         link.stub.fault(QStringLiteral("/tasks"), QStringLiteral("status"), 500, 0, 1);
         QVERIFY_THROWS_EXCEPTION(RequestException,
                                  link.drive(terminals->sendSubscribe(ServiceTerminals::sourceManual,
                                                                      true, false, false)));
         QVERIFY(link.services.logContains(
             QStringLiteral("sendSubscribe[ручной] ошибка запроса elapsedMs[")));
+    }
+
+    // A context from the broker that lands while a subscribe is out is newer than the
+    // subscribe's answer: the answer must not put the older state back on glass.
+    void subscribeAnswerYieldsToNewerBrokerContext() {
+        Link link;
+        auto terminals = sl<ServiceTerminals>();
+        link.pair();
+        link.seedContext();  // what the subscribe answers: OrderScreen
+        link.drive(sl<ServiceAuth>()->getNewToken(false));
+        link.drive(terminals->sendConnect(false));
+        link.advanceAndSettle(Millis(2000));  // the listener's consumer runs
+        QVERIFY(sl<ServiceRabbit>()->isConnected());
+
+        link.stub.fault(QStringLiteral("/tasks"), QStringLiteral("delay"), 200, 300, 1);
+        auto subscribing =
+            terminals->sendSubscribe(ServiceTerminals::sourceManual, true, false, false);
+        ordered_json context = {{"terminalId", "pos-terminal-1"},
+                                {"currentIikoScreen", "FromBroker"},
+                                {"orderOpened", true}};
+        ordered_json message = {
+            {"method", "create_task"},
+            {"data",
+             {{"id", "t"},
+              {"terminal_id", terminals->terminalId().toStdString()},
+              {"component_key", "guest-screen-app"},
+              {"method", "gs_update_context"},
+              {"payload", context},
+              {"created_at",
+               link.services.scheduler().now().toString(Qt::ISODateWithMs).toStdString()}}}};
+        link.amqp.last().deliver(QByteArray::fromStdString(message.dump()));
+        QCOMPARE(sl<ServiceAppContext>()->context()->currentIikoScreen,
+                 std::optional<QString>(QStringLiteral("FromBroker")));
+
+        const auto answer = link.drive(std::move(subscribing));
+        QVERIFY(answer && answer->status == 3);
+        QCOMPARE(sl<ServiceAppContext>()->context()->currentIikoScreen,
+                 std::optional<QString>(QStringLiteral("FromBroker")));
+        QVERIFY(link.services.logContains(QStringLiteral(
+            "sendSubscribe[ручной] контекст не применен: за время запроса применен более новый "
+            "контекст от брокера")));
+        // The subscribe itself succeeded: the timer chain runs on.
+        QVERIFY(terminals->isSubscriptionTimerPending());
+
+        // With nothing from the broker meanwhile, the answer is applied as before.
+        link.drive(terminals->sendSubscribe(ServiceTerminals::sourceManual, true, false, false));
+        QCOMPARE(sl<ServiceAppContext>()->context()->currentIikoScreen,
+                 std::optional<QString>(QStringLiteral("OrderScreen")));
     }
 
     void windowMinutes_data() {

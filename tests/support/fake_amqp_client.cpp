@@ -58,6 +58,10 @@ QCoro::Task<QString> FakeAmqpClient::declareQueue(std::shared_ptr<AmqpChannel>,
                                                   AmqpQueueDeclaration declaration) {
     calls << QStringLiteral("declareQueue");
     lastQueue = declaration;
+    if (declareQueueGate) {
+        auto gate = *declareQueueGate;
+        co_await gate;
+    }
     co_return QStringLiteral("amq.gen-fake");
 }
 

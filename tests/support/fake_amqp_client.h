@@ -41,6 +41,8 @@ public:
     std::optional<AmqpError> declareFailure;
     // While set, channel() waits for it: a client still connecting.
     std::optional<Completer> channelGate;
+    // While set, declareQueue() waits for it: a broker that never answers a declaration.
+    std::optional<Completer> declareQueueGate;
 
     // Drivers.
     void deliver(const QByteArray& body) { Q_EMIT delivered(lastConsumerTag, body); }

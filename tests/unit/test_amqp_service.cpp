@@ -133,9 +133,14 @@ private Q_SLOTS:
         service->connect();
         services.scheduler().advance(Millis(3 * 1500));
         QCOMPARE(hooks.connected, 1);
+        QVERIFY(!service->isReconnecting());
+        // The budget refills once the connection has lasted, not on the connect itself: a
+        // broker that accepts and drops at once works through the series and its pause.
+        QCOMPARE(service->reconnectAttempt(), 3);
+        QCOMPARE(service->remainingBudget(), 2);
+        services.scheduler().advance(AmqpService::kSettleAfter);
         QCOMPARE(service->reconnectAttempt(), 0);
         QCOMPARE(service->remainingBudget(), 5);
-        QVERIFY(!service->isReconnecting());
 
         log.clear();
         factory.last().failConnection(

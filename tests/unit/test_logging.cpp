@@ -124,6 +124,30 @@ private Q_SLOTS:
         QVERIFY(services.logLines().last().size() > 6000);
     }
 
+    // A line may quote outside data of any size or depth: it is masked first (whatever the
+    // depth, no stack is spent on it), then cut at 16 KB with a marker.
+    void outsideDataIsMaskedThenCut_data() {
+        QTest::addColumn<QString>("message");
+        const QString filler(100000, u'y');
+        QTest::newRow("long JSON") << QStringLiteral(R"(Received {"password":"hunter2","x":")") +
+                                          filler + QStringLiteral(R"("})");
+        QTest::newRow("100000 deep JSON") << QStringLiteral("Received ") + QString(100000, u'[') +
+                                                 QStringLiteral(R"({"password":"hunter2"})") +
+                                                 QString(100000, u']');
+        QTest::newRow("secret past the cut")
+            << QStringLiteral("Received ") + filler + QStringLiteral(R"( {"password":"hunter2"})");
+    }
+    void outsideDataIsMaskedThenCut() {
+        QFETCH(QString, message);
+        TestServices services;
+        logI(message);
+        const QString line = services.logLines().last();
+        QVERIFY2(line.size() <= 16 * 1024 + 200, qPrintable(QString::number(line.size())));
+        QVERIFY(line.contains(QStringLiteral("… [обрезано, всего символов ")));
+        QVERIFY(!line.contains(QStringLiteral("hunter2")));
+        QVERIFY(line.contains(QStringLiteral("Received ")));
+    }
+
     void switchingFileOutputReplaysCache() {
         TestServices services;
         logI(QStringLiteral("first"));

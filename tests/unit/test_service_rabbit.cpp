@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <algorithm>
 
 #include "app/models/rabbit.h"
 #include "app/services/amqp_service.h"
@@ -223,6 +224,7 @@ private Q_SLOTS:
     void consumerEndRecoversWithBackoff() {
         Fixture f;
         QVERIFY(f.start());
+        f.clock().advance(ServiceRabbit::kSettleAfter);  // a connection that lasted
         f.clients.setup = [](FakeAmqpClient& c) { c.channelFailure = refused(); };
         f.clients.last().endConsumer();
         QVERIFY2(
@@ -251,6 +253,8 @@ private Q_SLOTS:
         f.clock().advance(Millis(60000));
         f.clock().advance(Millis(2000));
         QVERIFY(f.rabbit->isConnected());
+        QVERIFY(f.rabbit->recoverAttempt() > 0);  // not before it has lasted
+        f.clock().advance(ServiceRabbit::kSettleAfter);
         QCOMPARE(f.rabbit->recoverAttempt(), 0);
         QCOMPARE(f.link->resubscribes, 1);
         f.clients.setup = [](FakeAmqpClient& c) { c.channelFailure = refused(); };
@@ -441,6 +445,17 @@ private Q_SLOTS:
         QTest::newRow("bad date") << QByteArray(
             R"({"method":"create_task","data":{"terminal_id":"display-1","component_key":"guest-screen-app","method":"gs_update_context","payload":{},"created_at":"yesterday"}})");
         QTest::newRow("invalid utf8") << QByteArray("{\"method\":\"\xff\xfe\",\"data\":{}}");
+        // Nested far beyond any real payload: refused before a tree of it exists, so nothing
+        // that copies, masks or logs it can run out of stack.
+        const int deep = 100000;
+        QTest::newRow("lists 100000 deep") << QByteArray(deep, '[') + QByteArray(deep, ']');
+        QTest::newRow("payload 100000 deep")
+            << QByteArray(
+                   R"({"method":"create_task","data":{"terminal_id":"display-1","component_key":"guest-screen-app","method":"gs_update_context","payload":{"x":)") +
+                   QByteArray(deep, '[') + QByteArray(deep, ']') + QByteArray("}}}");
+        QTest::newRow("65 levels") << QByteArray(
+            R"({"method":"create_task","data":{"terminal_id":"display-1","component_key":"guest-screen-app","method":"gs_update_context","payload":{"x":)" +
+            QByteArray(62, '[') + QByteArray(62, ']') + "}}}");
     }
 
     void malformedBodiesAreDroppedAndCounted() {
@@ -622,8 +637,10 @@ private Q_SLOTS:
         }
         setDown(false);
         const Millis took = f.runUntil([&] { return f.link->resubscribes > 0; });
-        // A probe period, the 2-second wait before declaring, one clock step: within 3 s.
-        QVERIFY2(took <= Millis(period + 2000 + 100), qPrintable(QString::number(took.count())));
+        // A probe period, the random spread of the fleet's return, the 2-second wait before
+        // declaring, one clock step.
+        QVERIFY2(took <= Millis(period + ProbedWait::kMaxReturnJitter.count() + 2000 + 100),
+                 qPrintable(QString::number(took.count())));
         QVERIFY(f.rabbit->isConnected());
         QCOMPARE(f.link->resubscribes, 1);
         // The broker connection's long pause was cut short, and it says so (the recovery
@@ -758,6 +775,216 @@ private Q_SLOTS:
     }
 
     // Message bodies reach the log only through the credential mask.
+    // The bound itself: 64 levels are read, 65 are not.
+    void depthBound() {
+        Fixture f;
+        auto nested = [](int levels) {
+            // The envelope, its data and the payload are three levels of their own.
+            return QByteArray(
+                       R"({"method":"create_task","data":{"terminal_id":"display-1","component_key":"guest-screen-app","method":"gs_update_context","payload":{"terminalId":"POS-1","x":)") +
+                   QByteArray(levels - 3, '[') + QByteArray(levels - 3, ']') + QByteArray("}}}");
+        };
+        f.rabbit->onMessage(nested(64));
+        QCOMPARE(f.link->contexts.size(), 1);
+        QCOMPARE(f.health->rabbitDecodeErrors(), 0);
+        f.rabbit->onMessage(nested(65));
+        QCOMPARE(f.link->contexts.size(), 1);
+        QCOMPARE(f.health->rabbitDecodeErrors(), 1);
+        QVERIFY(f.services.logContains(QStringLiteral("JSON nested deeper than 64 levels")));
+    }
+
+    // POS and display clocks stepped apart, every way round. Single stragglers are still
+    // dropped; but when every message has been dropped by a time rule for 30 s, the newest is
+    // taken as the new reference (logged as an error and reported once, shown on the health
+    // panel) and the context is asked for again. The display follows again within a minute.
+    void clockStepHeals_data() {
+        QTest::addColumn<int>("posOffsetMin");      // POS clock minus true time after the step
+        QTest::addColumn<int>("displayOffsetMin");  // our clock minus true time after the step
+        QTest::addColumn<bool>("dropsFirst");
+        QTest::newRow("POS clock back 15 min") << -15 << 0 << true;
+        QTest::newRow("POS clock ahead 15 min") << 15 << 0 << true;
+        QTest::newRow("display clock 15 min behind") << 0 << -15 << true;
+        QTest::newRow("display clock 15 min ahead") << 0 << 15 << false;
+        QTest::newRow("POS clock back 3 days") << -3 * 24 * 60 << 0 << true;
+    }
+    void clockStepHeals() {
+        QFETCH(int, posOffsetMin);
+        QFETCH(int, displayOffsetMin);
+        QFETCH(bool, dropsFirst);
+        Fixture f;
+        std::vector<QString> reported;
+        f.rabbit->errorReporter = [&](const QString& e) { reported.push_back(e); };
+        QVERIFY(f.start());
+        qint64 posOffsetMs = 0, displayOffsetMs = 0;
+        auto trueNow = [&] { return f.clock().now().addMSecs(-displayOffsetMs); };
+        auto publish = [&] {
+            f.rabbit->onMessage(contextMessage(trueNow().addMSecs(posOffsetMs), 0));
+        };
+        for (int i = 0; i < 5; ++i) {
+            publish();
+            f.clock().advance(Millis(2000));
+        }
+        QCOMPARE(f.link->contexts.size(), 5);
+
+        posOffsetMs = qint64(posOffsetMin) * 60000;
+        displayOffsetMs = qint64(displayOffsetMin) * 60000;
+        f.clock().setNow(f.clock().now().addMSecs(displayOffsetMs));
+        const int resubscribesBefore = f.link->resubscribes;
+        Millis healed{-1};
+        for (Millis t{0}; t <= Millis(90000); t += Millis(2000)) {
+            const auto before = f.link->contexts.size();
+            publish();
+            if (f.link->contexts.size() > before && healed.count() < 0) healed = t;
+            f.clock().advance(Millis(2000));
+        }
+        QVERIFY2(healed.count() >= 0, "never followed the POS again");
+        QVERIFY2(healed <= Millis(60000), qPrintable(QString::number(healed.count())));
+        const QString skew = QStringLiteral("Расхождение часов с кассой");
+        if (!dropsFirst) {
+            QCOMPARE(healed, Millis(0));
+            QCOMPARE(f.logCount(skew), 0);
+            return;
+        }
+        QVERIFY2(healed >= ServiceRabbit::kClockStepAfter,
+                 qPrintable(QString::number(healed.count())));
+        // Every message after the healing one was applied as well.
+        QCOMPARE(f.link->contexts.size(), size_t(5 + 1 + (90000 - healed.count()) / 2000));
+        QCOMPARE(f.logCount(skew), 1);
+        QCOMPARE(reported.size(), size_t(1));
+        QVERIFY(reported.front().contains(skew));
+        QVERIFY(f.health->lastClockStep().has_value());
+        QCOMPARE(f.link->resubscribes, resubscribesBefore + 1);
+
+        // The rules still hold for a single straggler in the new order of things.
+        const auto before = f.link->contexts.size();
+        f.rabbit->onMessage(contextMessage(trueNow().addMSecs(posOffsetMs), -13));
+        QCOMPARE(f.link->contexts.size(), before);
+        publish();
+        QCOMPARE(f.link->contexts.size(), before + 1);
+    }
+
+    // A broker that takes every connection and drops it a second later: the attempts slow down
+    // along the tables (the broker connection's series and pause for a dropped connection, the
+    // recovery back-off for missed heartbeats) instead of a new connection every few seconds.
+    void flappingBrokerBacksOff_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("maxConnects");
+        QTest::newRow("dropped by the broker") << int(AmqpErrorKind::connection) << 50;
+        QTest::newRow("missed heartbeats") << int(AmqpErrorKind::heartbeatFailed) << 16;
+    }
+    void flappingBrokerBacksOff() {
+        QFETCH(int, kind);
+        QFETCH(int, maxConnects);
+        AmqpLogCapture amqpLog;
+        Fixture f;
+        QVERIFY(f.start());
+        Millis upFor{0};
+        for (Millis t{0}; t < Millis(600000); t += Millis(100)) {
+            upFor = f.rabbit->isConnected() ? upFor + Millis(100) : Millis(0);
+            if (upFor >= Millis(1000)) {
+                f.clients.last().failConnection(
+                    AmqpError(AmqpErrorKind(kind), QStringLiteral("dropped")));
+                upFor = Millis(0);
+            }
+            f.clock().advance(Millis(100));
+        }
+        const qint64 connects = f.health->rabbitConnects();
+        // Looping at once would connect every 4.5 s: some 130 times in these ten minutes.
+        QVERIFY2(connects <= maxConnects, qPrintable(QString::number(connects)));
+        QVERIFY2(connects >= 5, qPrintable(QString::number(connects)));
+        if (kind == int(AmqpErrorKind::connection)) {
+            QVERIFY(amqpLog.contains(
+                QStringLiteral(" [*] Попытка переподключения[5] оставшийсяБюджет[0]")));
+            QVERIFY(amqpLog.contains(
+                QStringLiteral(" [*] Серия попыток AMQP исчерпана; повтор через 1 минуту")));
+        } else {
+            const int delays[] = {2, 4, 8, 16, 32, 60};
+            for (int i = 0; i < 6; ++i) {
+                const QString line = QStringLiteral("планируем повтор attempt[%1] delaySec[%2]")
+                                         .arg(i + 1)
+                                         .arg(delays[i]);
+                QVERIFY2(f.services.logContains(line), qPrintable(line));
+            }
+        }
+        // Once the broker keeps a connection, the next loss starts from the top again.
+        f.clock().advance(Millis(120000));
+        QVERIFY(f.rabbit->isConnected());
+        f.clock().advance(ServiceRabbit::kSettleAfter);
+        QCOMPARE(f.rabbit->recoverAttempt(), 0);
+        QCOMPARE(f.rabbit->amqp()->remainingBudget(), AmqpService::kBudget);
+    }
+
+    // The first start has 30 s: a broker that never finishes the handshake or never answers a
+    // declaration fails it with the step that hung, and the caller's retry alert comes up.
+    void startHasADeadline_data() {
+        QTest::addColumn<bool>("hangHandshake");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("handshake") << true << QStringLiteral("подключение к брокеру");
+        QTest::newRow("queue declaration") << false << QStringLiteral("объявление очереди");
+    }
+    void startHasADeadline() {
+        QFETCH(bool, hangHandshake);
+        QFETCH(QString, step);
+        Fixture f;
+        f.clients.setup = [&](FakeAmqpClient& c) {
+            if (hangHandshake)
+                c.channelGate = Completer();
+            else
+                c.declareQueueGate = Completer();
+        };
+        std::optional<QString> failure;
+        auto run = [](std::shared_ptr<ServiceRabbit> r,
+                      std::optional<QString>* out) -> QCoro::Task<void> {
+            try {
+                auto starting = r->startListen(brokerConfig());
+                co_await starting;
+                *out = QString();
+            } catch (const AppError& e) {
+                *out = e.toString();
+            }
+        };
+        run(f.rabbit, &failure);
+        f.clock().advance(ServiceRabbit::kStartDeadline - Millis(1));
+        QVERIFY(!failure);
+        f.clock().advance(Millis(1));
+        QVERIFY(failure.has_value());
+        const QString expected =
+            QStringLiteral("Rabbit startListen: старт не завершился за [30] сек, завис шаг[") +
+            step + u']';
+        QCOMPARE(*failure, expected);
+        QVERIFY(f.services.logContains(expected));
+    }
+
+    // After the probe sees the broker back, each display waits a random part of a second, so a
+    // fleet does not arrive in one instant; never longer.
+    void returnIsSpreadOverASecond() {
+        TestServices services;
+        auto probe = std::make_shared<FakePortProbe>();
+        ServiceRegistry::instance().registerSingleton<AmqpPortProbe>(probe);
+        auto& clock = services.scheduler();
+        std::vector<std::unique_ptr<ProbedWait>> waits;
+        std::vector<qint64> firedAt;
+        const QDateTime start = clock.now();
+        for (int i = 0; i < 20; ++i) {
+            waits.push_back(std::make_unique<ProbedWait>());
+            waits.back()->start(clock, Millis(60000), QStringLiteral("127.0.0.1"), 5672, true,
+                                [&] { firedAt.push_back(start.msecsTo(clock.now())); });
+        }
+        clock.advance(Millis(2000));
+        QVERIFY(firedAt.empty());
+        probe->accepting = true;
+        const qint64 back = start.msecsTo(clock.now());
+        clock.advance(ProbedWait::kDefaultProbePeriod + ProbedWait::kMaxReturnJitter);
+        QCOMPARE(firedAt.size(), size_t(20));
+        const auto [lo, hi] = std::minmax_element(firedAt.begin(), firedAt.end());
+        QVERIFY(*lo >= back);
+        QVERIFY2(*hi <= back + ProbedWait::kDefaultProbePeriod.count() +
+                            ProbedWait::kMaxReturnJitter.count(),
+                 qPrintable(QString::number(*hi - back)));
+        QVERIFY2(*hi - *lo >= 100, "all displays would connect in one instant");
+        for (const auto& w : waits) QVERIFY(w->wasCutShort());
+    }
+
     void loggedBodiesAreMasked_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("logLine");
@@ -772,6 +999,11 @@ private Q_SLOTS:
         QTest::newRow("undecodable with secrets")
             << QByteArray(
                    R"({"method":"create_task","data":{"terminal_id":"display-1","password":"hunter2","settings_pin":4321}})")
+            << QStringLiteral("Failed decode payload [");
+        QTest::newRow("too deep, secrets first")
+            << QByteArray(
+                   R"({"method":"update_config","password":"hunter2","settings_pin":"4321","data":)") +
+                   QByteArray(100000, '[') + QByteArray(100000, ']') + QByteArray("}")
             << QStringLiteral("Failed decode payload [");
     }
     void loggedBodiesAreMasked() {

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "support/app/service_registry.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/libs/rest/credential_mask.h"
 
 namespace {
@@ -74,8 +75,7 @@ ReportEvent FailedRequestInterceptor::buildEvent(const HttpClientError& e) const
 
     ev.transaction = url.path();
 
-    ordered_json parsed =
-        r.json ? *r.json : ordered_json::parse(r.bodyBytes.toStdString(), nullptr, false);
+    ordered_json parsed = r.json ? *r.json : bounded_json::tryParse(r.bodyBytes);
     if (auto detail = textField(parsed, "detail"))
         ev.tags.append({QStringLiteral("error_message"), *detail});
     if (auto code = textField(parsed, "code")) {

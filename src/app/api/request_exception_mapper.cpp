@@ -1,6 +1,7 @@
 #include "app/api/request_exception_mapper.h"
 
 #include "app/api/request_texts.h"
+#include "support/libs/records/bounded_json.h"
 
 namespace {
 std::optional<QString> nonBlankText(const ordered_json& body, const char* key) {
@@ -15,7 +16,7 @@ std::optional<QString> nonBlankText(const ordered_json& body, const char* key) {
 RequestException RequestExceptionMapper::instanceException(const HttpResponse& response) const {
     std::optional<ordered_json> body = response.json;
     if (!body && !response.bodyBytes.isEmpty()) {
-        auto parsed = ordered_json::parse(response.bodyBytes.toStdString(), nullptr, false);
+        auto parsed = bounded_json::tryParse(response.bodyBytes);
         if (!parsed.is_discarded()) body = std::move(parsed);
     }
     const QString fallback = RequestTexts::current()->errorUnknown();

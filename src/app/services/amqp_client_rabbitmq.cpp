@@ -1,5 +1,7 @@
 #include "app/services/amqp_client_rabbitmq.h"
 
+#include "app/services/amqp_port_probe.h"
+
 #include <amqp.h>
 #include <amqp_tcp_socket.h>
 #include <QFuture>
@@ -19,6 +21,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "app/services/amqp_port_probe.h"
 #include "support/utils/run_detached.h"
 
 QString AmqpError::kindName(AmqpErrorKind kind) {
@@ -254,20 +257,24 @@ private:
                 return m_stopping || !m_queue.empty() || m_inFlight.load() < kMaxInFlight;
             });
         }
-        const auto heartbeat = std::chrono::seconds(m_settings.heartbeatPeriod);
-        if (heartbeat.count() > 0 &&
-            std::chrono::steady_clock::now() - m_lastHeartbeat > heartbeat / 2) {
-            amqp_frame_t frame{};
-            frame.frame_type = AMQP_FRAME_HEARTBEAT;
-            frame.channel = 0;
-            if (amqp_send_frame(m_conn, &frame) != AMQP_STATUS_OK) {
-                connectionLost(
-                    AmqpError(AmqpErrorKind::connection, QStringLiteral("heartbeat send failed")),
-                    true);
-                return;
-            }
-            m_lastHeartbeat = std::chrono::steady_clock::now();
+        sendHeartbeatIfDue();
+    }
+
+    // Ours go out at half the negotiated period whatever rabbitmq-c was told about its own.
+    void sendHeartbeatIfDue() {
+        if (!m_conn || m_heartbeatSendEvery.count() <= 0 ||
+            std::chrono::steady_clock::now() - m_lastHeartbeat < m_heartbeatSendEvery)
+            return;
+        amqp_frame_t frame{};
+        frame.frame_type = AMQP_FRAME_HEARTBEAT;
+        frame.channel = 0;
+        if (amqp_send_frame(m_conn, &frame) != AMQP_STATUS_OK) {
+            connectionLost(
+                AmqpError(AmqpErrorKind::connection, QStringLiteral("heartbeat send failed")),
+                true);
+            return;
         }
+        m_lastHeartbeat = std::chrono::steady_clock::now();
     }
 
     void delivered() {
@@ -382,7 +389,13 @@ private:
                                   [this] { return m_stopping; }))
                     return;
             }
-            if (probing && Clock::now() < deadline && portAccepts(period)) return;
+            if (probing && Clock::now() < deadline && portAccepts(period)) {
+                // Every display saw the broker come back at about the same moment: spread
+                // their connects over a second.
+                std::unique_lock lock(m_mutex);
+                m_cv.wait_for(lock, ProbedWait::returnJitter(), [this] { return m_stopping; });
+                return;
+            }
         }
     }
 
@@ -420,11 +433,16 @@ private:
         amqp_set_rpc_timeout(m_conn, &rpcTimeout);
         amqp_set_handshake_timeout(m_conn, &rpcTimeout);
 
-        // Ask the broker to say "access refused" instead of just dropping the socket.
-        amqp_table_entry_t capability[1];
+        // Ask the broker to say "access refused" instead of just dropping the socket, and to
+        // tell us when it cancels our consumer (queue deleted, node gone): without that a
+        // consumer can vanish under a connection whose heartbeats still look healthy.
+        amqp_table_entry_t capability[2];
         capability[0].key = amqp_cstring_bytes("authentication_failure_close");
         capability[0].value.kind = AMQP_FIELD_KIND_BOOLEAN;
         capability[0].value.value.boolean = 1;
+        capability[1].key = amqp_cstring_bytes("consumer_cancel_notify");
+        capability[1].value.kind = AMQP_FIELD_KIND_BOOLEAN;
+        capability[1].value.value.boolean = 1;
         const std::string name = m_settings.connectionName.toStdString();
         amqp_table_entry_t props[2];
         props[0].key = amqp_cstring_bytes("connection_name");
@@ -432,7 +450,7 @@ private:
         props[0].value.value.bytes = bytes(name);
         props[1].key = amqp_cstring_bytes("capabilities");
         props[1].value.kind = AMQP_FIELD_KIND_TABLE;
-        props[1].value.value.table = amqp_table_t{1, capability};
+        props[1].value.value.table = amqp_table_t{2, capability};
         const amqp_table_t properties{2, props};
 
         const std::string vhost = m_settings.virtualHost.toStdString();
@@ -444,6 +462,7 @@ private:
             &properties, AMQP_SASL_METHOD_PLAIN, user.c_str(), password.c_str());
         if (r.reply_type == AMQP_RESPONSE_NORMAL) {
             m_nextChannel = 1;
+            allowMissedHeartbeats();
             return;
         }
         if (r.reply_type == AMQP_RESPONSE_LIBRARY_EXCEPTION &&
@@ -467,6 +486,19 @@ private:
                                  : QStringLiteral("login failed");
         destroyConnection();
         throw ConnectionLost{AmqpError(AmqpErrorKind::connection, text)};
+    }
+
+    // rabbitmq-c gives up after two silent heartbeat periods. It is told a longer period on our
+    // side only, so it waits out maxMissedHeartbeats; the broker keeps the negotiated one, and
+    // our own heartbeats still go out at half of that (sendHeartbeatIfDue).
+    void allowMissedHeartbeats() {
+        const int negotiated = amqp_get_heartbeat(m_conn);
+        m_heartbeatSendEvery = std::chrono::milliseconds(negotiated * 500);
+        m_lastHeartbeat = std::chrono::steady_clock::now();
+        if (negotiated <= 0 || m_settings.maxMissedHeartbeats <= 2) return;
+        const int local = (negotiated * m_settings.maxMissedHeartbeats + 1) / 2;
+        amqp_tune_connection(m_conn, amqp_get_channel_max(m_conn), amqp_get_frame_max(m_conn),
+                             local);
     }
 
     void destroyConnection() {
@@ -543,6 +575,8 @@ private:
     }
 
     void pollFrames() {
+        sendHeartbeatIfDue();
+        if (!m_conn) return;
         amqp_maybe_release_buffers(m_conn);
         amqp_envelope_t envelope;
         timeval timeout{0, kPollMicros};
@@ -645,6 +679,7 @@ private:
     std::atomic<int> m_inFlight{0};
     amqp_connection_state_t m_conn = nullptr;
     std::chrono::steady_clock::time_point m_lastHeartbeat;
+    std::chrono::milliseconds m_heartbeatSendEvery{0};
     int m_nextChannel = 1;
     std::map<QString, int> m_consumers;  // consumer tag -> channel
 };

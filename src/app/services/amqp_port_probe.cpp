@@ -2,6 +2,7 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <random>
 
 #include "configs/config.h"
 #include "support/app/service_registry.h"
@@ -45,6 +46,12 @@ Millis ProbedWait::probePeriod() {
     return Millis(ms);
 }
 
+Millis ProbedWait::returnJitter() {
+    thread_local std::mt19937 rng(std::random_device{}());
+    std::uniform_int_distribution<int> pick(0, int(kMaxReturnJitter.count()));
+    return Millis(pick(rng));
+}
+
 struct ProbedWait::State {
     bool active = true;
     bool seenAway = false;
@@ -79,24 +86,26 @@ void ProbedWait::start(Scheduler& scheduler, Millis delay, const QString& host, 
     // A wait shorter than one probe period has nothing to gain from probing.
     if (delay <= period) return;
     std::shared_ptr<AmqpPortProbe> probe = registry.get<AmqpPortProbe>();
-    state->probeTimer = scheduler.periodic(period, [weak, probe, host, port, end, this] {
-        auto s = weak.lock();
-        if (!s || !s->active || s->probing) return;
-        s->probing = true;
-        probe->probe(host, port, [weak, end, this](bool accepted) {
+    state->probeTimer =
+        scheduler.periodic(period, [weak, probe, host, port, end, this, &scheduler] {
             auto s = weak.lock();
-            if (!s || !s->active) return;
-            s->probing = false;
-            if (!accepted) {
-                s->seenAway = true;
-                return;
-            }
-            if (!s->seenAway) return;
-            s->timer.cancel();
-            m_cutShort = true;
-            end();
+            if (!s || !s->active || s->probing) return;
+            s->probing = true;
+            probe->probe(host, port, [weak, end, this, &scheduler](bool accepted) {
+                auto s = weak.lock();
+                if (!s || !s->active) return;
+                s->probing = false;
+                if (!accepted) {
+                    s->seenAway = true;
+                    return;
+                }
+                if (!s->seenAway) return;
+                s->timer.cancel();
+                s->probeTimer.cancel();
+                m_cutShort = true;
+                s->timer = scheduler.singleShot(returnJitter(), end);
+            });
         });
-    });
 }
 
 void ProbedWait::cancel() {

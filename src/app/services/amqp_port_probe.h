@@ -33,6 +33,10 @@ public:
     // its return well within a second for the context to be back within 3 s.
     static constexpr Millis kDefaultProbePeriod{500};
     static constexpr Millis kMinProbePeriod{100};
+    // Once the broker is back, each display waits a random part of this before it connects,
+    // so a fleet does not arrive in one instant.
+    static constexpr Millis kMaxReturnJitter{1000};
+    static Millis returnJitter();
     // From the settings ("link/broker_probe_interval_ms"), else the default.
     static Millis probePeriod();
 

@@ -43,11 +43,13 @@ AmqpService::AmqpService(AmqpConnectionSettings settings, const AmqpClientFactor
 
 AmqpService::~AmqpService() {
     m_pending.cancel();
+    m_settle.cancel();
 }
 
 void AmqpService::detach() {
     m_detached = true;
     m_pending.cancel();
+    m_settle.cancel();
     onConnected = nullptr;
     onDisconnected = nullptr;
     onError = nullptr;
@@ -81,9 +83,17 @@ QCoro::Task<void> AmqpService::connect() {
     }
     m_channel = channel;
     m_brokerAway = false;
-    m_remainingBudget = kBudget;
     m_isReconnecting = false;
-    m_reconnectAttempt = 0;
+    // A broker that accepts and then drops us at once must work through the series and its
+    // pause, not loop every few seconds on a budget that refills with every connect.
+    m_settle.cancel();
+    std::weak_ptr<AmqpService> weak = weak_from_this();
+    m_settle = m_scheduler->singleShot(kSettleAfter, [weak] {
+        auto self = weak.lock();
+        if (!self || self->m_detached) return;
+        self->m_remainingBudget = kBudget;
+        self->m_reconnectAttempt = 0;
+    });
     amqpLog(QStringLiteral("\x1b[32m AMQP client Connected channel[") + amqpHash(channel.get()) +
             u']');
     if (onConnected) onConnected();
@@ -95,13 +105,14 @@ void AmqpService::handleError(const AmqpError& error) {
     const auto self = weak_from_this().lock();
     const auto handler = onError;
     m_brokerAway = error.kind() == AmqpErrorKind::connectionFailed;
+    m_settle.cancel();
     amqpLog(QStringLiteral(" [*] Исключение AMQP ") + error.toString() +
                 QStringLiteral(" идетПереподключение[") + boolText(m_isReconnecting) +
                 QStringLiteral("] оставшийсяБюджет[") + QString::number(m_remainingBudget) + u']',
             error.toString());
     if (handler) handler(error);
     if (m_detached || !error.isProtocolError()) return;
-    reconnect();
+    runDetached(reconnect());
 }
 
 void AmqpService::schedule(Millis delay, std::function<void(AmqpService&)> step) {
@@ -135,7 +146,7 @@ QCoro::Task<void> AmqpService::reconnect() {
         schedule(kExhaustedPause, [](AmqpService& s) {
             s.m_remainingBudget = kBudget;
             s.m_isReconnecting = false;
-            s.connect();
+            runDetached(s.connect());
         });
         co_return;
     }
@@ -170,6 +181,6 @@ QCoro::Task<void> AmqpService::reconnect() {
     if (m_detached) co_return;
     schedule(kQuickReconnectDelay, [](AmqpService& s) {
         s.m_isReconnecting = false;
-        s.connect();
+        runDetached(s.connect());
     });
 }

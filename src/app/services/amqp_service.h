@@ -23,6 +23,8 @@ public:
     static constexpr int kBudget = 5;
     static constexpr Millis kQuickReconnectDelay{1500};
     static constexpr Millis kExhaustedPause{60000};
+    // The budget refills only once a connection has lasted this long.
+    static constexpr Millis kSettleAfter{10000};
 
     AmqpService(AmqpConnectionSettings settings, const AmqpClientFactory& factory);
     ~AmqpService();
@@ -68,6 +70,7 @@ private:
     // the wait that follows.
     bool m_brokerAway = false;
     ProbedWait m_pending;
+    TimerHandle m_settle;
     // Context of the client connections: they go when this service goes.
     QObject m_guard;
 };

@@ -19,6 +19,11 @@ void ServiceAppContext::setContext(AppContext ctx) {
     sl<ToolsEventBus>()->post(EventAppContextChanged{});
 }
 
+void ServiceAppContext::setBrokerContext(AppContext ctx) {
+    ++m_brokerContexts;
+    setContext(std::move(ctx));
+}
+
 void ServiceAppContext::clear() {
     m_context.reset();
 }

@@ -38,6 +38,10 @@ class ServiceAppContext {
 public:
     // Replaces the context (no comparison with the old one) and posts EventAppContextChanged.
     void setContext(AppContext ctx);
+    // A context from the live feed: the same, and counted, so that an older subscribe answer
+    // landing after it can tell it is older.
+    void setBrokerContext(AppContext ctx);
+    quint64 brokerContextCount() const { return m_brokerContexts; }
     // Drops the context without an event; the unpair flow rebuilds the screens itself.
     void clear();
 
@@ -53,4 +57,5 @@ public:
 
 private:
     std::shared_ptr<const AppContext> m_context;
+    quint64 m_brokerContexts = 0;
 };

@@ -4,6 +4,7 @@
 #include "app/libs/orvane_core/tools/fonts_loader.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/libs/reporting/error_reporting_client.h"
 #include "support/libs/rest/request_exception.h"
 #include "support/tools/tools_event_bus.h"
@@ -20,7 +21,7 @@ QCoro::Task<void> ServiceAssets::init() {
     try {
         const QByteArray text = PackagedAssets::load(listFileName);
         if (!text.trimmed().isEmpty()) {
-            const auto json = ordered_json::parse(text.constData(), text.constData() + text.size());
+            const auto json = bounded_json::parse(text);
             if (!json.is_object())
                 throw AppError(listFileName + QStringLiteral(": a JSON object is expected"));
             std::vector<std::pair<QString, QString>> list;

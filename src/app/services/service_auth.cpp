@@ -7,6 +7,7 @@
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/libs/rest/credential_mask.h"
 #include "support/tools/tools_storage.h"
 
@@ -19,7 +20,7 @@ void ServiceAuth::init() {
     const auto stored = storage->getStringNullable(keyStorageAuthData);
     if (!stored) return;
     try {
-        const auto json = ordered_json::parse(stored->toStdString());
+        const auto json = bounded_json::parse(*stored);
         m_authData = AuthData::fromJson(json);
     } catch (const std::exception& e) {
         // A token that cannot be read is worth nothing: forget it and log in again later.

@@ -141,6 +141,10 @@ void ServiceConnectionHealth::markRabbitIgnored(const QString& reason) {
     m_totalIgnoredByReason.add(reason);
 }
 
+void ServiceConnectionHealth::markClockStep(qint64 skewMs, const QString& reason) {
+    m_lastClockStep = ClockStep{m_scheduler->now(), skewMs, reason};
+}
+
 void ServiceConnectionHealth::markContextUpdated(const std::optional<QDateTime>& createdAt) {
     ++m_contextUpdates;
     m_lastContextUpdatedAt = m_scheduler->now();

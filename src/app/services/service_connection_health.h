@@ -47,6 +47,8 @@ public:
     void markContextUpdated(const std::optional<QDateTime>& createdAt);
     void markSubscribeSuccess(const QString& source);
     void markSubscribeError(const QString& error, const QString& source);
+    // The listener took a message the time rules kept dropping as its new reference.
+    void markClockStep(qint64 skewMs, const QString& reason);
 
     bool isRabbitConnectedNow() const { return m_isRabbitConnectedNow; }
     qint64 rabbitConnects() const { return m_rabbitConnects; }
@@ -65,6 +67,12 @@ public:
     std::optional<qint64> lastApplyDelayMs() const { return m_lastApplyDelayMs; }
     qint64 totalReconnects() const { return m_totalReconnects; }
     const CountMap& totalIgnoredByReason() const { return m_totalIgnoredByReason; }
+    struct ClockStep {
+        QDateTime at;
+        qint64 skewMs = 0;  // POS clock minus ours
+        QString reason;     // the time rule that kept dropping
+    };
+    const std::optional<ClockStep>& lastClockStep() const { return m_lastClockStep; }
 
     // Told of every loss and return of the broker link; for the link-health panel it also
     // says whether, and why, the order on screen is no longer current.
@@ -89,5 +97,6 @@ private:
     std::optional<qint64> m_lastApplyDelayMs;
     qint64 m_totalConnects = 0, m_totalReconnects = 0;
     CountMap m_totalIgnoredByReason;
+    std::optional<ClockStep> m_lastClockStep;
     std::weak_ptr<ServiceStaleOrder> m_staleOrder;
 };

@@ -2,6 +2,7 @@
 
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/tools/tools_storage.h"
 
 void ServicePayloads::setData(std::optional<RootPayload> data) {
@@ -20,7 +21,7 @@ void ServicePayloads::init() {
     const auto stored = sl<ToolsStorage>()->getStringNullable(keyPayload);
     if (!stored) return;
     try {
-        m_payload = RootPayload::fromJson(ordered_json::parse(stored->toStdString()));
+        m_payload = RootPayload::fromJson(bounded_json::parse(*stored));
     } catch (const std::exception& e) {
         // Start-up goes on unpaired; the pairing dialog then asks for a new code.
         logE(QStringLiteral("stored payload cannot be read, the display is not paired"), e);

@@ -6,6 +6,7 @@
 #include "app/services/service_connection_health.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/libs/rest/credential_mask.h"
 #include "support/utils/run_detached.h"
 
@@ -19,6 +20,8 @@ const QString kIgnoredOld = QStringLiteral("старое_сообщение");
 constexpr qint64 kFutureLimitSecs = 300;
 constexpr qint64 kReorderToleranceMs = 10000;
 constexpr Millis kConnectedWait{2000};
+// No more of an unreadable body is masked and logged than a log line keeps.
+constexpr qsizetype kLoggedBodyBytes = 16 * 1024;
 
 QString dateText(const QDateTime& t) {
     return t.toString(Qt::ISODateWithMs);
@@ -45,6 +48,8 @@ ServiceRabbit::~ServiceRabbit() {
     m_isDisposed = true;
     m_recoverTimer.cancel();
     m_connectWait.cancel();
+    m_startDeadline.cancel();
+    m_settleTimer.cancel();
     if (m_amqp) m_amqp->detach();
     if (m_pendingStart && !m_pendingStart->isCompleted()) {
         m_pendingStart->completeError(
@@ -97,6 +102,21 @@ QCoro::Task<void> ServiceRabbit::startListen(RabbitMQConfig config) {
     m_amqp = amqp;
     Completer start;
     m_pendingStart = start;
+    setStartStep(QStringLiteral("подключение к брокеру"));
+    // A broker that takes TCP and never finishes the handshake, or a declaration nobody
+    // answers, must not hold the screen for minutes: the caller's retry alert comes instead.
+    m_startDeadline.cancel();
+    std::weak_ptr<ServiceRabbit> weakSelf = weak_from_this();
+    m_startDeadline = m_scheduler->singleShot(
+        kStartDeadline, guarded("ServiceRabbit.startDeadline", [weakSelf, start]() mutable {
+            auto self = weakSelf.lock();
+            if (!self || start.isCompleted()) return;
+            const QString text = QStringLiteral("Rabbit startListen: старт не завершился за [") +
+                                 QString::number(kStartDeadline.count() / 1000) +
+                                 QStringLiteral("] сек, завис шаг[") + self->m_startStep + u']';
+            logE(text);
+            start.completeError(std::make_exception_ptr(AppError(text)));
+        }));
     std::weak_ptr<AmqpService> weakAmqp = amqp;
     amqp->onConnected = [this, start, weakAmqp] {
         m_linkUp = true;
@@ -116,19 +136,20 @@ QCoro::Task<void> ServiceRabbit::startListen(RabbitMQConfig config) {
         } else if (!error.isProtocolError()) {
             // Protocol failures are reconnected by the broker connection itself; anything
             // else (missed heartbeats) has nothing behind it but us.
-            recoverConnection();
+            recoverAfterLoss();
         }
     };
-    amqp->connect();
+    runDetached(amqp->connect());
     co_await start;
 }
 
 // The broker gets 2 seconds after a connect before the topology is declared.
 void ServiceRabbit::afterConnected(Completer start, std::weak_ptr<AmqpService> amqp) {
     m_connectWait.cancel();
+    setStartStep(QStringLiteral("ожидание 2 с перед объявлением"));
     std::weak_ptr<ServiceRabbit> weak = weak_from_this();
     m_connectWait = m_scheduler->singleShot(kConnectedWait, [weak, start, amqp] {
-        if (auto self = weak.lock()) self->runConnected(start, amqp);
+        if (auto self = weak.lock()) runDetached(self->runConnected(start, amqp));
     });
 }
 
@@ -147,7 +168,10 @@ QCoro::Task<void> ServiceRabbit::runConnected(Completer start,
     // Stopped or replaced while declaring: the stop has settled the start already.
     if (amqp != m_amqp || amqp->isDetached()) co_return;
     if (!failure) {
-        if (!start.isCompleted()) start.complete();
+        if (!start.isCompleted()) {
+            m_startDeadline.cancel();
+            start.complete();
+        }
         co_return;
     }
     // A connection without a consumer is a lost one: it must not pass for connected. When the
@@ -160,10 +184,11 @@ QCoro::Task<void> ServiceRabbit::runConnected(Completer start,
         _markContextResyncRequired();
     }
     if (!start.isCompleted()) {
+        m_startDeadline.cancel();
         start.completeError(failure);
     } else if (!alreadyLost) {
         // Nobody else saw this loss: the broker connection itself looks healthy.
-        recoverConnection();
+        recoverAfterLoss();
     }
 }
 
@@ -179,6 +204,10 @@ QCoro::Task<void> ServiceRabbit::stop(bool countDisconnect) {
     if (countDisconnect || m_isConnected) health()->markRabbitDisconnected();
     ++m_linkSerial;
     m_connectWait.cancel();
+    m_startDeadline.cancel();
+    m_settleTimer.cancel();
+    m_settled = false;
+    m_queue.clear();
     m_linkUp = false;
     dropConsumerConnections();
     auto amqp = std::exchange(m_amqp, nullptr);
@@ -219,14 +248,26 @@ QCoro::Task<void> ServiceRabbit::onConnected() {
          QStringLiteral(", channel: ") + amqpHash(channel.get()));
     health()->markRabbitConnected();
     m_isConnected = true;
-    m_recoverAttempt = 0;
     m_recoverTimer.cancel();
+    // The back-off starts over only once this connection has lasted: one that drops at once
+    // keeps counting up the table.
+    m_settled = false;
+    m_settleTimer.cancel();
+    std::weak_ptr<ServiceRabbit> weak = weak_from_this();
+    m_settleTimer = m_scheduler->singleShot(kSettleAfter, [weak] {
+        if (auto self = weak.lock()) {
+            self->m_settled = true;
+            self->m_quickLosses = 0;
+            self->m_recoverAttempt = 0;
+        }
+    });
 
     const QString name = routingName();
     QString queue, tag;
     std::exception_ptr failure;
     try {
         if (!channel) {
+            setStartStep(QStringLiteral("открытие канала"));
             logI(QStringLiteral("Missing channel"));
             auto opening = client->channel();
             channel = co_await opening;
@@ -237,6 +278,7 @@ QCoro::Task<void> ServiceRabbit::onConnected() {
         exchange.type = QStringLiteral("direct");
         exchange.durable = true;
         exchange.autoDelete = true;
+        setStartStep(QStringLiteral("объявление exchange"));
         auto declaring = client->declareExchange(channel, exchange);
         co_await declaring;
         logI(QStringLiteral("onExchange Channel ") + amqpHash(channel.get()) +
@@ -244,10 +286,13 @@ QCoro::Task<void> ServiceRabbit::onConnected() {
 
         AmqpQueueDeclaration privateQueue;
         privateQueue.exclusive = true;
+        setStartStep(QStringLiteral("объявление очереди"));
         auto declaringQueue = client->declareQueue(channel, privateQueue);
         queue = co_await declaringQueue;
+        setStartStep(QStringLiteral("привязка очереди"));
         auto binding = client->bindQueue(channel, queue, name, name);
         co_await binding;
+        setStartStep(QStringLiteral("запуск consumer"));
         AmqpConsumeOptions consume;
         consume.noAck = true;
         auto consuming = client->consume(channel, queue, consume);
@@ -262,12 +307,13 @@ QCoro::Task<void> ServiceRabbit::onConnected() {
     const int generation = ++m_consumerGeneration;
     logI(QStringLiteral("onConsumer Channel ") + amqpHash(channel.get()) +
          QStringLiteral(" queue ") + queue);
+    m_queue = queue;
     listen(client, tag, queue, generation);
 
     m_hasStartedConsumer = true;
     if (resyncRequired) {
         m_isContextResyncRequired = false;
-        _resyncContextAfterReconnect();
+        runDetached(_resyncContextAfterReconnect());
     }
 }
 
@@ -317,12 +363,13 @@ void ServiceRabbit::onStreamFailed(const QString& queue, const QString& error, b
     m_isConnected = false;
     markLinkLost();
     _markContextResyncRequired();
-    recoverConnection();
+    recoverAfterLoss();
 }
 
 // Counts a loss once, whichever callback reports it first.
 void ServiceRabbit::markLinkLost() {
     m_connectWait.cancel();
+    m_settleTimer.cancel();
     if (!std::exchange(m_linkUp, false)) return;
     health()->markRabbitDisconnected();
 }
@@ -406,9 +453,56 @@ QCoro::Task<void> ServiceRabbit::recoverConnection() {
     // on reconnecting by itself beside it.
     if (auto amqp = m_amqp) {
         amqp->detach();
-        amqp->client()->close();
+        runDetached(amqp->client()->close());
     }
     _scheduleRecoverRetry();
+}
+
+void ServiceRabbit::recoverAfterLoss() {
+    // A loss is recovered at once; but when connections keep going soon after they were made (a
+    // broker that accepts and then drops us), the back-off table paces the attempts instead of a
+    // new connection every few seconds.
+    if (m_settled || m_quickLosses++ == 0) {
+        runDetached(recoverConnection());
+        return;
+    }
+    logI(QStringLiteral("Rabbit recoverConnection: подключение продержалось меньше [") +
+         QString::number(kSettleAfter.count() / 1000) + QStringLiteral("] сек, повтор по таблице"));
+    if (auto amqp = m_amqp) {
+        amqp->detach();
+        runDetached(amqp->client()->close());
+    }
+    _scheduleRecoverRetry();
+}
+
+void ServiceRabbit::setStartStep(const QString& step) {
+    m_startStep = step;
+}
+
+bool ServiceRabbit::dropByTimeRule(const QString& reason, const std::optional<QDateTime>& createdAt,
+                                   const QDateTime& now) {
+    // A step back of our own clock must not stretch the window or freeze it.
+    if (!m_timeDropsSince || *m_timeDropsSince > now) {
+        m_timeDropsSince = now;
+        return true;
+    }
+    const qint64 droppingMs = m_timeDropsSince->msecsTo(now);
+    if (droppingMs < kClockStepAfter.count()) return true;
+    // POS ahead of us: positive.
+    const qint64 skewMs = createdAt ? now.msecsTo(*createdAt) : 0;
+    const QString text =
+        QStringLiteral(
+            "Расхождение часов с кассой: правила времени отбрасывают все сообщения уже [") +
+        QString::number(droppingMs / 1000) + QStringLiteral("] сек причина[") + reason +
+        QStringLiteral("] расхождениеМс[") + QString::number(skewMs) +
+        QStringLiteral("], новое сообщение принято за точку отсчета, запрашиваем контекст");
+    logE(text);
+    if (!std::exchange(m_clockSkewReported, true) && errorReporter) errorReporter(text);
+    health()->markClockStep(skewMs, reason);
+    m_clockAllowanceMs = std::max<qint64>(0, skewMs);
+    m_prevCreatedAt.reset();
+    m_timeDropsSince.reset();
+    return false;
 }
 
 void ServiceRabbit::_scheduleRecoverRetry() {
@@ -429,26 +523,27 @@ void ServiceRabbit::_scheduleRecoverRetry() {
                 logI(QStringLiteral(
                     "Rabbit recoverConnection: брокер снова принимает подключения, повтор сейчас"));
             }
-            self->recoverConnection();
+            runDetached(self->recoverConnection());
         });
 }
 
 void ServiceRabbit::onMessage(const QByteArray& body) {
-    // Parsed once, for the masked log line and the decoding both.
-    const ordered_json parsed =
-        ordered_json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    // Bodies carry the settings PIN and whatever else a peer puts in them: logged masked only.
-    const QString shown = parsed.is_discarded() ? CredentialMask::maskText(QString::fromUtf8(body))
-                                                : jsonText(CredentialMask::maskJson(parsed));
+    // Parsed once, for the masked log line and the decoding both; a body too deep or too long
+    // is refused before any tree of it exists.
+    const ordered_json parsed = bounded_json::tryParse(body);
+    // Bodies carry the settings PIN and whatever else a peer puts in them: logged masked only,
+    // and of an unreadable one no more than the logger keeps of a line.
+    const QString shown =
+        parsed.is_discarded()
+            ? CredentialMask::maskText(QString::fromUtf8(body.left(kLoggedBodyBytes)))
+            : jsonText(CredentialMask::maskJson(parsed));
     logD(QStringLiteral("Received ") + shown);
     auto monitor = health();
     monitor->markRabbitMessageReceived();
     try {
-        // Not JSON: parsed again for the parser's own error text.
-        const RabbitMessage message = RabbitMessage::fromJson(
-            parsed.is_discarded()
-                ? ordered_json::parse(body.constData(), body.constData() + body.size())
-                : parsed);
+        // Not JSON: parsed again for the reader's own error text.
+        const RabbitMessage message =
+            RabbitMessage::fromJson(parsed.is_discarded() ? bounded_json::parse(body) : parsed);
         QString messageTerminalId, messageComponentKey;
         if (const auto* task = message.createTaskData()) {
             messageTerminalId = task->terminalId;
@@ -490,31 +585,47 @@ void ServiceRabbit::onMessage(const QByteArray& body) {
         }
 
         const QDateTime now = m_scheduler->now();
-        const QDateTime futureLimit = now.addSecs(kFutureLimitSecs);
+        // After an accepted clock step the POS may run that much ahead of us.
+        const QDateTime futureLimit = now.addMSecs(m_clockAllowanceMs).addSecs(kFutureLimitSecs);
         if (m_prevCreatedAt && *m_prevCreatedAt > futureLimit) {
             logE(QStringLiteral("Сброс некорректного prevCreatedAt из будущего prevCreatedAt[") +
                  dateText(m_prevCreatedAt) + QStringLiteral("] now[") + dateText(now) + u']');
             m_prevCreatedAt.reset();
         }
+        // A time rule set aside because every message has been dropped by one for too long.
+        bool clockStepTaken = false;
         if (task.createdAt && *task.createdAt > futureLimit) {
             logE(QStringLiteral(
                      "Игнор сообщения с подозрительным createdAt из будущего newCreatedAt[") +
                  dateText(task.createdAt) + QStringLiteral("] now[") + dateText(now) + u']');
-            monitor->markRabbitIgnored(kIgnoredFuture);
-            return;
+            if (dropByTimeRule(kIgnoredFuture, task.createdAt, now)) {
+                monitor->markRabbitIgnored(kIgnoredFuture);
+                return;
+            }
+            clockStepTaken = true;
         }
-        if (m_prevCreatedAt && task.createdAt && *task.createdAt < *m_prevCreatedAt) {
+        if (!clockStepTaken && m_prevCreatedAt && task.createdAt &&
+            *task.createdAt < *m_prevCreatedAt) {
             const qint64 delta = task.createdAt->msecsTo(*m_prevCreatedAt);
             const QString detail = QStringLiteral("prevCreatedAt[") + dateText(m_prevCreatedAt) +
                                    QStringLiteral("] newCreatedAt[") + dateText(task.createdAt) +
                                    QStringLiteral("] deltaMs[") + QString::number(delta) + u']';
             if (delta > kReorderToleranceMs) {
                 logI(QStringLiteral("Игнор старого сообщения. ") + detail);
-                monitor->markRabbitIgnored(kIgnoredOld);
-                return;
+                if (dropByTimeRule(kIgnoredOld, task.createdAt, now)) {
+                    monitor->markRabbitIgnored(kIgnoredOld);
+                    return;
+                }
+                clockStepTaken = true;
+            } else {
+                logI(QStringLiteral("Принимаем слегка несортированное сообщение ") + detail);
             }
-            logI(QStringLiteral("Принимаем слегка несортированное сообщение ") + detail);
         }
+        m_timeDropsSince.reset();
+        // Our clock has caught up with the POS again: the allowance is not needed any more.
+        if (!clockStepTaken && m_clockAllowanceMs > 0 && task.createdAt &&
+            *task.createdAt <= now.addSecs(kFutureLimitSecs))
+            m_clockAllowanceMs = 0;
         if (!task.createdAt) {
             logI(QStringLiteral("Применяем контекст без createdAt prevCreatedAt[") +
                  dateText(m_prevCreatedAt) + QStringLiteral("] contextTerminalId[") +
@@ -532,6 +643,8 @@ void ServiceRabbit::onMessage(const QByteArray& body) {
              (order ? orNull(order->number) : QStringLiteral("null")) + u']');
         m_link->setContext(context);
         monitor->markContextUpdated(task.createdAt);
+        // What was dropped meanwhile is lost: ask the POS for what it shows now.
+        if (clockStepTaken) runDetached(_resyncContextAfterReconnect());
     } catch (const std::exception& e) {
         const QString error = errorText(e);
         logE(QStringLiteral("Failed decode payload [") + shown + u']', error);

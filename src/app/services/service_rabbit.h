@@ -45,6 +45,12 @@ public:
 class ServiceRabbit : public std::enable_shared_from_this<ServiceRabbit> {
 public:
     static inline const QString kComponentKey = QStringLiteral("guest-screen-app");
+    // A start that has not reached a running consumer by then is failed, naming the hung step.
+    static constexpr Millis kStartDeadline{30000};
+    // A connection lost sooner than this did not last: a second such loss follows the back-off.
+    static constexpr Millis kSettleAfter{10000};
+    // Messages all dropped by the time rules for this long mean a clock step, not stragglers.
+    static constexpr Millis kClockStepAfter{30000};
 
     explicit ServiceRabbit(std::shared_ptr<ServiceRabbitLink> link, AmqpClientFactory factory = {});
     ~ServiceRabbit();
@@ -71,6 +77,10 @@ public:
     bool isContextResyncRequired() const { return m_isContextResyncRequired; }
     std::shared_ptr<AmqpService> amqp() const { return m_amqp; }
     QString routingName() const;
+    // The server-named private queue of the running consumer (empty without one).
+    QString queueName() const { return m_queue; }
+    // What the POS clock is allowed to run ahead of ours since a lasting step was accepted.
+    qint64 clockAllowanceMs() const { return m_clockAllowanceMs; }
 
     static AmqpConnectionSettings connectionSettings(const RabbitMQConfig& config);
 
@@ -87,6 +97,12 @@ private:
     void dropConsumerConnections();
     void onStreamFailed(const QString& queue, const QString& error, bool ended);
     void markLinkLost();
+    void recoverAfterLoss();
+    void setStartStep(const QString& step);
+    // A message the time rules would drop: true to drop it, false when the drops have lasted
+    // long enough to take it as the new reference.
+    bool dropByTimeRule(const QString& reason, const std::optional<QDateTime>& createdAt,
+                        const QDateTime& now);
     std::shared_ptr<ServiceConnectionHealth> health() const;
 
     std::shared_ptr<ServiceRabbitLink> m_link;
@@ -95,6 +111,17 @@ private:
     std::shared_ptr<AmqpService> m_amqp;
     std::optional<Completer> m_pendingStart;
     TimerHandle m_connectWait;
+    TimerHandle m_startDeadline;
+    QString m_startStep;
+    TimerHandle m_settleTimer;
+    bool m_settled = false;
+    // Losses of connections that did not last, since the last one that did.
+    int m_quickLosses = 0;
+    QString m_queue;
+    // Since when every message has been dropped by a time rule (none: the last one was not).
+    std::optional<QDateTime> m_timeDropsSince;
+    qint64 m_clockAllowanceMs = 0;
+    bool m_clockSkewReported = false;
 
     bool m_isConnected = false;
     std::optional<QDateTime> m_prevCreatedAt;

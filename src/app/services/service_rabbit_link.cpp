@@ -25,5 +25,5 @@ QCoro::Task<void> ServiceRabbitLinkRegistry::resubscribe() {
 }
 
 void ServiceRabbitLinkRegistry::setContext(const AppContext& context) {
-    sl<ServiceAppContext>()->setContext(context);
+    sl<ServiceAppContext>()->setBrokerContext(context);
 }

@@ -18,6 +18,7 @@
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/libs/rest/credential_mask.h"
 #include "support/tools/tools_storage.h"
 #include "support/utils/run_detached.h"
@@ -72,7 +73,7 @@ void ServiceTerminals::init() {
     auto storage = sl<ToolsStorage>();
     if (const auto stored = storage->getStringNullable(keyStorage)) {
         try {
-            m_connectData = ConnectResponse::fromJson(ordered_json::parse(stored->toStdString()));
+            m_connectData = ConnectResponse::fromJson(bounded_json::parse(*stored));
         } catch (const std::exception& e) {
             // A broken stored answer is as good as none: the next connect writes a fresh one.
             logE(QStringLiteral("stored connect answer cannot be read, ignored"), e);
@@ -154,6 +155,8 @@ QCoro::Task<std::optional<TaskResponse>> ServiceTerminals::sendSubscribe(QString
     task.relativeExpiration = 60;
     task.payload = TaskPayload{m_terminalId, deviceName, componentKey};
 
+    // A context from the broker that lands while this request is out is newer than its answer.
+    const quint64 brokerContextsBefore = sl<ServiceAppContext>()->brokerContextCount();
     auto client = sl<TerminalsRestClient>();
     auto request = std::make_shared<Request<TaskResponse>>(
         [client, task, connection]() {
@@ -200,7 +203,15 @@ QCoro::Task<std::optional<TaskResponse>> ServiceTerminals::sendSubscribe(QString
     if (restartTimerOnSuccess) startSubscriptionTimer();
     if (answer.result && !answer.result->is_null()) {
         const AppContext context = AppContext::fromJson(*answer.result);
-        sl<ServiceAppContext>()->setContext(context);
+        auto appContext = sl<ServiceAppContext>();
+        if (appContext->brokerContextCount() != brokerContextsBefore) {
+            logI(QStringLiteral("sendSubscribe[") + source +
+                 QStringLiteral("] контекст не применен: за время запроса применен более новый "
+                                "контекст от брокера terminalIdКонтекста[") +
+                 context.terminalId.value_or(QStringLiteral("null")) + u']');
+            co_return answer;
+        }
+        appContext->setContext(context);
         logI(QStringLiteral("sendSubscribe[") + source +
              QStringLiteral("] контекст применен terminalIdКонтекста[") +
              context.terminalId.value_or(QStringLiteral("null")) +

@@ -8,6 +8,7 @@
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/tools/tools_event_bus.h"
 #include "support/tools/tools_navigator.h"
 #include "support/utils/run_detached.h"
@@ -62,7 +63,7 @@ void DebugOverlayState::openDataInspector(const QString& payload) {
         if (payload.isEmpty()) return;
         if (auto d = m_debug.lock()) d->setLastDebugPayload(payload);
         // The screen's own data in the inspector: each key of its JSON object an item.
-        const auto json = ordered_json::parse(payload.toStdString(), nullptr, false);
+        const auto json = bounded_json::tryParse(payload);
         const bool named = json.is_object() && json.contains("type") && json["type"].is_string();
         DebugPayload data(named ? QString::fromStdString(json["type"].get<std::string>())
                                 : QStringLiteral("DebugOverlay"));

@@ -1,6 +1,7 @@
 #include "views/debug/debug_payload.h"
 
 #include "app/services/settings_pin_guard.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/libs/rest/credential_mask.h"
 
 namespace {
@@ -59,16 +60,22 @@ QString DebugPayload::maskedSecret(const QString& name, const ordered_json& valu
     return CredentialMask::mask;
 }
 
-DebugValuePtr DebugPayload::convert(const QString& name, const ordered_json& value) {
+namespace {
+DebugValuePtr convertAt(const QString& name, const ordered_json& value, int depth) {
     if (CredentialMask::isSecretField(name) && !value.is_null())
-        return DebugValue::simple(name, maskedSecret(name, value));
+        return DebugValue::simple(name, DebugPayload::maskedSecret(name, value));
+    // The tree and everything that walks it (search, shared text, rows) stay within the bound
+    // outside data is read with.
+    if ((value.is_array() || value.is_object()) && depth >= bounded_json::kMaxDepth)
+        return DebugValue::simple(
+            name, QStringLiteral("… [глубже %1 уровней]").arg(bounded_json::kMaxDepth));
     if (value.is_array()) {
         std::vector<DebugValuePtr> children;
         children.reserve(value.size());
         int i = 0;
         for (const auto& e : value) {
             ++i;
-            children.push_back(convert(name + u'_' + QString::number(i), e));
+            children.push_back(convertAt(name + u'_' + QString::number(i), e, depth + 1));
         }
         return DebugValue::list(
             name + QStringLiteral("  [ ") + QString::number(value.size()) + QStringLiteral(" ]"),
@@ -78,13 +85,18 @@ DebugValuePtr DebugPayload::convert(const QString& name, const ordered_json& val
         std::vector<DebugValuePtr> children;
         children.reserve(value.size());
         for (auto it = value.begin(); it != value.end(); ++it)
-            children.push_back(convert(QString::fromStdString(it.key()), it.value()));
+            children.push_back(convertAt(QString::fromStdString(it.key()), it.value(), depth + 1));
         return DebugValue::list(
             name + QStringLiteral("  { ") + QString::number(value.size()) + QStringLiteral(" }"),
             std::move(children));
     }
     // Texts may carry JSON, form fields or an authorisation header of their own.
     return DebugValue::simple(name, CredentialMask::maskText(textOf(value)));
+}
+}  // namespace
+
+DebugValuePtr DebugPayload::convert(const QString& name, const ordered_json& value) {
+    return convertAt(name, value, 0);
 }
 
 void DebugPayload::put(const QString& name, const ordered_json& value) {

@@ -1,8 +1,9 @@
 #include "views/debug/log_view_item.h"
+#include "support/libs/records/bounded_json.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QRegularExpression>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -119,8 +120,9 @@ LogViewItem LogViewItem::title(const QString& text) {
 }
 
 LogViewItem LogViewItem::fromLine(const QString& line, bool isOldSession) {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}(?:\.\d+)?)(?: \[([A-Z])\])?\s*(.*)$)"),
+    static const QRegularExpression pattern(
+        QStringLiteral(
+            R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}(?:\.\d+)?)(?: \[([A-Z])\])?\s*(.*)$)"),
         QRegularExpression::DotMatchesEverythingOption);
     LogViewItem item;
     item.rawText = line;
@@ -130,8 +132,10 @@ LogViewItem LogViewItem::fromLine(const QString& line, bool isOldSession) {
     if (m.hasMatch()) {
         item.dateText = m.captured(1).mid(11, 8);
         item.displayText = m.captured(3);
-        if (!m.captured(2).isEmpty()) labelLevel = m.captured(2).at(0);
-        else if (item.displayText.startsWith(QStringLiteral("[FATAL]"))) labelLevel = u'F';
+        if (!m.captured(2).isEmpty())
+            labelLevel = m.captured(2).at(0);
+        else if (item.displayText.startsWith(QStringLiteral("[FATAL]")))
+            labelLevel = u'F';
     } else {
         item.displayText = line;
     }
@@ -156,14 +160,14 @@ LogViewItem LogViewItem::fromLine(const QString& line, bool isOldSession) {
 }
 
 std::optional<ordered_json> LogViewItem::readJson(const QString& text) {
-    auto parsed = ordered_json::parse(text.toStdString(), nullptr, false);
+    auto parsed = bounded_json::tryParse(text);
     if (!parsed.is_discarded()) return parsed;
     QString map = text;
     map.replace(u'{', QStringLiteral("{\""))
         .replace(u'}', QStringLiteral("\"}"))
         .replace(QStringLiteral(": "), QStringLiteral("\": \""))
         .replace(QStringLiteral(", "), QStringLiteral("\", \""));
-    parsed = ordered_json::parse(map.toStdString(), nullptr, false);
+    parsed = bounded_json::tryParse(map);
     if (!parsed.is_discarded()) return parsed;
     return std::nullopt;
 }

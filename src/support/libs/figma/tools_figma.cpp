@@ -12,6 +12,7 @@
 #include "support/app/service_registry.h"
 #include "support/errors/app_error.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/libs/rest/credential_mask.h"
 #include "support/tools/tools_event_bus.h"
 #include "support/tools/tools_storage.h"
@@ -100,6 +101,10 @@ QCoro::Task<QByteArray> ToolsFigma::loadFromUrl(QString link) {
     api.setQuery(query);
     const Answer listing = co_await fetchBytes(api, m_figmaToken.toUtf8());
     if (listing.status != 200) throw AppError(QStringLiteral("Error: UNKNOWN"));
+    // Outside data: its depth is checked before Qt's reader builds (and recurses over) a tree.
+    if (bounded_json::nestingDepth(std::string_view(
+            listing.body.constData(), size_t(listing.body.size()))) > bounded_json::kMaxDepth)
+        throw AppError(QStringLiteral("Error: imageUrl == null"));
 
     const QJsonValue entry = QJsonDocument::fromJson(listing.body)
                                  .object()

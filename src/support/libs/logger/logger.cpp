@@ -156,11 +156,23 @@ void LimitedFileOutput::trimIfNeed() {
     m_source->setLines(lines);
 }
 
+namespace {
+// A line may quote outside data of any size: what a record keeps of its message (after
+// masking) is bounded, and the cut is marked.
+constexpr qsizetype kMaxMessageLength = 16 * 1024;
+
+QString cutLongText(const QString& text) {
+    if (text.size() <= kMaxMessageLength) return text;
+    return text.left(kMaxMessageLength) + QStringLiteral("… [обрезано, всего символов ") +
+           QString::number(text.size()) + u']';
+}
+}  // namespace
+
 void Logger::log(LogLevel level, const QString& message, std::optional<QString> error) {
     // Credentials are masked before a line is formed, whichever caller quoted outside data:
     // every output (cache, file, console, shipping) sees the masked text only.
-    if (error) error = CredentialMask::maskText(*error);
-    LogRecord record{level, CredentialMask::maskText(message), std::move(error), {}};
+    if (error) error = cutLongText(CredentialMask::maskText(*error));
+    LogRecord record{level, cutLongText(CredentialMask::maskText(message)), std::move(error), {}};
     if (!m_filter->shouldLog(record)) return;
     try {
         record.lines = m_printer->log(record);

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "support/libs/records/bounded_json.h"
+
 namespace CredentialMask {
 
 namespace {
@@ -133,33 +135,43 @@ bool isSecretField(const QString& name) {
     return words.last() == u"token" || words.last().endsWith(u"token");
 }
 
-ordered_json maskJson(ordered_json value) {
+namespace {
+ordered_json maskJsonAt(ordered_json value, int depth) {
+    // Trees from outside come through the bounded reader; text-in-text nesting is bounded here.
+    if (depth > bounded_json::kMaxDepth) return mask.toStdString();
     if (value.is_object()) {
         for (auto it = value.begin(); it != value.end(); ++it) {
             if (isSecretField(QString::fromStdString(it.key())) && !it.value().is_null()) {
                 it.value() = mask.toStdString();
             } else {
-                it.value() = maskJson(std::move(it.value()));
+                it.value() = maskJsonAt(std::move(it.value()), depth + 1);
             }
         }
     } else if (value.is_array()) {
-        for (auto& e : value) e = maskJson(std::move(e));
+        for (auto& e : value) e = maskJsonAt(std::move(e), depth + 1);
     } else if (value.is_string()) {
         // JSON carried as a text inside JSON (a message inside a message) is masked too.
         const auto& text = value.get_ref<const std::string&>();
         if (!text.empty() && (text.front() == '{' || text.front() == '[')) {
-            auto inner = ordered_json::parse(text, nullptr, false);
+            const int room = bounded_json::kMaxDepth - depth;
+            auto inner = room > 0 ? bounded_json::tryParse(text, room)
+                                  : ordered_json(ordered_json::value_t::discarded);
             if (!inner.is_discarded() && (inner.is_object() || inner.is_array())) {
-                auto masked = maskJson(inner);
+                auto masked = maskJsonAt(inner, depth + 1);
                 if (masked != inner) return masked.dump();
             }
         }
     }
     return value;
 }
+}  // namespace
+
+ordered_json maskJson(ordered_json value) {
+    return maskJsonAt(std::move(value), 0);
+}
 
 QString maskText(const QString& text) {
-    const auto parsed = ordered_json::parse(text.toStdString(), nullptr, false);
+    const auto parsed = bounded_json::tryParse(text);
     if (!parsed.is_discarded() && (parsed.is_object() || parsed.is_array())) {
         auto masked = maskJson(parsed);
         // Nothing secret: the text stays exactly as it came.

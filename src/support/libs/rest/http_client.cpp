@@ -10,6 +10,7 @@
 #include <QCoro/QCoroNetworkReply>
 
 #include "support/app/service_registry.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/utils/delete_later.h"
 
 namespace {
@@ -330,7 +331,7 @@ QCoro::Task<HttpResponse> HttpClient::send(RequestOptions o) {
     // The body decides, not the header: peers answer JSON as text/plain too. A body that is
     // not JSON stays without `json`, and a reader that needs it fails on that.
     if (!r.bodyBytes.isEmpty()) {
-        auto parsed = ordered_json::parse(r.bodyBytes.toStdString(), nullptr, false);
+        auto parsed = bounded_json::tryParse(r.bodyBytes);
         if (!parsed.is_discarded()) r.json = std::move(parsed);
     }
     r.request = o;

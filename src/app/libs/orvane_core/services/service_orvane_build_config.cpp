@@ -11,6 +11,7 @@
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/tools/tools_event_bus.h"
 #include "support/tools/tools_progress_indicator.h"
 #include "support/tools/tools_storage.h"
@@ -55,7 +56,7 @@ QCoro::Task<bool> ServiceOrvaneBuildConfig::initFromFile() {
     try {
         const QByteArray bytes = PackagedAssets::load(fileName);
         logI(QStringLiteral("текст файла[") + QString::fromUtf8(bytes) + u']');
-        const auto json = ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        const auto json = bounded_json::parse(bytes);
         if (!json.is_object())
             throw DesignDecodeError(QStringLiteral("the file must hold a JSON object"));
         setBuildConfig(BuildConfig::fromJson(json));
@@ -127,7 +128,7 @@ QCoro::Task<BuildConfig> ServiceOrvaneBuildConfig::fetchFromBackEnd(QString secr
     logI(QStringLiteral("вызван"));
     const QByteArray body = co_await _get(secret, url);
     logI(QStringLiteral("ответ[") + QString::fromUtf8(body) + u']');
-    const auto json = ordered_json::parse(body.constData(), body.constData() + body.size());
+    const auto json = bounded_json::parse(body);
     if (!json.is_object())
         throw DesignDecodeError(QStringLiteral("the configuration must be a JSON object"));
     co_return BuildConfig::fromJson(json);
@@ -135,7 +136,7 @@ QCoro::Task<BuildConfig> ServiceOrvaneBuildConfig::fetchFromBackEnd(QString secr
 
 QCoro::Task<void> ServiceOrvaneBuildConfig::setupFonts(QString secret, QString url) {
     const QByteArray body = co_await _get(secret, url);
-    const auto json = ordered_json::parse(body.constData(), body.constData() + body.size());
+    const auto json = bounded_json::parse(body);
     // The port stays with the host: an endpoint on its own port serves its fonts there too.
     const QUrl endpoint(secureUrl(m_debugUrl));
     const QString host = endpoint.port() < 0

@@ -10,6 +10,7 @@
 #include "app/libs/orvane_core/tools/tools.h"
 #include "app/libs/orvane_core/tools/tools_links.h"
 #include "support/libs/logger/logger.h"
+#include "support/libs/records/bounded_json.h"
 #include "support/utils/packaged_assets.h"
 
 namespace {
@@ -33,7 +34,7 @@ void addRawPresets(QStringList& list, const ordered_json& config) {
 
 ordered_json readManifest() {
     const QByteArray bytes = PackagedAssets::load(FontsLoader::manifestName);
-    auto manifest = ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    auto manifest = bounded_json::parse(bytes);
     if (!manifest.is_array())
         throw AppError(FontsLoader::manifestName + QStringLiteral(": a JSON list is expected"));
     return manifest;
