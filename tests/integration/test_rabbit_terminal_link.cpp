@@ -5,6 +5,7 @@
 #include "app/models/app_context.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_auth.h"
+#include "app/services/service_connection_health.h"
 #include "app/services/service_device.h"
 #include "app/services/service_payloads.h"
 #include "app/services/service_rabbit.h"
@@ -96,13 +97,20 @@ private Q_SLOTS:
                                   std::optional<QString>(QStringLiteral("live-1")), 15000);
         QVERIFY(sl<ServiceAppContext>()->context()->isPaymentScreen());
 
-        // A broken body is dropped; the next message still arrives.
+        // A broken body is dropped; the next message still arrives. So is one nested 100 000
+        // deep, refused before anything copies, masks or logs its tree.
         stub.post(QStringLiteral("/_stub/pos/raw"), QJsonObject{{"method", 42}});
+        {
+            RabbitTestPublisher deep(broker);
+            const QString routing = sl<ServiceRabbit>()->routingName();
+            deep.publish(routing, routing, QByteArray(100000, '[') + QByteArray(100000, ']'));
+        }
         stub.post(QStringLiteral("/_stub/pos/publish"),
                   QJsonObject{{"context",
                                context(QStringLiteral("live-2"), QStringLiteral("OrderScreen"))}});
         QTRY_COMPARE_WITH_TIMEOUT(currentOrderId(),
                                   std::optional<QString>(QStringLiteral("live-2")), 15000);
+        QCOMPARE(sl<ServiceConnectionHealth>()->rabbitDecodeErrors(), qint64(2));
 
         // The till's local time with its offset, with and without fractional seconds.
         for (const QString& form : {QStringLiteral("seconds"), QStringLiteral("milliseconds")}) {
