@@ -315,8 +315,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(disconnected >= 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(connected, 2, 90000);
         QVERIFY(service->channel());
-        QCOMPARE(service->reconnectAttempt(), 0);
-        QCOMPARE(service->remainingBudget(), 5);
+        // Counted until this connection has lasted; the refill runs on the fake clock in the
+        // unit tests.
+        QVERIFY(service->reconnectAttempt() > 0);
         awaitTask(client->close());
     }
 };
