@@ -92,6 +92,15 @@ struct Debug : StubApp {
         QTest::mouseClick(window, Qt::LeftButton, {}, centre(name));
         QCoreApplication::processEvents();
     }
+    // Every staff door asks for the settings PIN first; the stub's is 4321.
+    void passPin() {
+        QTRY_VERIFY(shown(QStringLiteral("DialogSettingsPin")));
+        QTRY_VERIFY(window->activeFocusItem() &&
+                    window->activeFocusItem()->objectName() == QStringLiteral("code_input"));
+        for (const char c : {'4', '3', '2', '1'}) QTest::keyClick(window, c);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!item(QStringLiteral("DialogSettingsPin")));
+    }
     // Scrolls the debug screen so the item is on screen, then taps it.
     void tapOnDebugScreen(const QString& name) {
         reveal(name);
@@ -185,6 +194,7 @@ private Q_SLOTS:
         QTest::mouseDClick(app.window, Qt::LeftButton, {}, app.centre("homeWorkingLayout"));
         QTRY_VERIFY(app.shown(QStringLiteral("orderDebugButton")));
         app.tap(QStringLiteral("orderDebugButton"));
+        app.passPin();
         QTRY_VERIFY(app.shown(QStringLiteral("ScreenDebug")));
         // Slid in all the way.
         QTRY_COMPARE(app.item(QStringLiteral("ScreenDebug"))->mapToScene({0, 0}).x(), 0.0);
@@ -245,6 +255,7 @@ private Q_SLOTS:
 
         // A tap offers the home screen's data to the inspector.
         app.tap(QStringLiteral("DebugOverlay_icon"));
+        app.passPin();
         QTRY_VERIFY(app.shown(QStringLiteral("ScreenDebugData")));
         const auto payload =
             ordered_json::parse(sl<ServiceOrvaneDebug>()->lastDebugPayload().toStdString());
@@ -260,9 +271,11 @@ private Q_SLOTS:
 
         // A long press opens the debug screen.
         QTest::mousePress(app.window, Qt::LeftButton, {}, app.centre("DebugOverlay_icon"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.shown(QStringLiteral("DialogSettingsPin")), 5000);
+        QTest::mouseRelease(app.window, Qt::LeftButton, {}, app.centre("DebugOverlay_icon"));
+        app.passPin();
         QTRY_COMPARE_WITH_TIMEOUT(Shell::instance()->routeNames().constLast(),
                                   QStringLiteral("ScreenDebug"), 5000);
-        QTest::mouseRelease(app.window, Qt::LeftButton, {}, app.centre("DebugOverlay_icon"));
         QTRY_VERIFY(app.item(QStringLiteral("ScreenDebug")));
         GS_VERIFY_NO_QML_WARNINGS(app.warnings);
     }

@@ -10,6 +10,7 @@
 
 #include "support/app/service_registry.h"
 #include "support/libs/rest/credential_mask.h"
+#include "support/libs/rest/guest_data_mask.h"
 #include "support/utils/scheduler.h"
 
 SupportPrinter::SupportPrinter(Clock clock) : m_clock(std::move(clock)) {}
@@ -159,8 +160,10 @@ void LimitedFileOutput::trimIfNeed() {
 void Logger::log(LogLevel level, const QString& message, std::optional<QString> error) {
     // Credentials are masked before a line is formed, whichever caller quoted outside data:
     // every output (cache, file, console, shipping) sees the masked text only.
-    if (error) error = CredentialMask::maskText(*error);
-    LogRecord record{level, CredentialMask::maskText(message), std::move(error), {}};
+    // The guest's phone, card and surname likewise.
+    if (error) error = GuestDataMask::maskText(CredentialMask::maskText(*error));
+    LogRecord record{level, GuestDataMask::maskText(CredentialMask::maskText(message)),
+                     std::move(error), {}};
     if (!m_filter->shouldLog(record)) return;
     try {
         record.lines = m_printer->log(record);
