@@ -393,6 +393,7 @@ private Q_SLOTS:
         app.services.scheduler().advance(Millis(60000));
         logI(QStringLiteral("a line for the technician's file"));
         const QString path = sl<LimitedFileOutput>()->fileSource()->path();
+        sl<LimitedFileOutput>()->flush();  // written on the file's own thread
         QFile file(path);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
         const QString text = QString::fromUtf8(file.readAll());
