@@ -21,6 +21,7 @@
 #include "support/tools/tools_navigator.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
+#include "views/debug/screen_debug_state.h"
 #include "views/design.h"
 #include "views/shell/shell.h"
 
@@ -403,6 +404,62 @@ private Q_SLOTS:
         QTRY_VERIFY(!isFileLoggingRegistered());
         QVERIFY(!sl<ToolsStorage>()->getBool(ServiceOrvaneDebug::keyCachedLogsInFile));
         QFile::remove(path);
+        GS_VERIFY_NO_QML_WARNINGS(app.warnings);
+    }
+
+    // The key on file goes to the host it was given for and nowhere else.
+    void keyOnFileStaysWithItsHost_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("the configured endpoint")
+            << "https://127.0.0.1:8443/api/v01/config-app/x/" << "Api-Key configured";
+        QTest::newRow("same host, other path, upgraded to https")
+            << "http://127.0.0.1:8443/other/" << "Api-Key configured";
+        QTest::newRow("the endpoint loaded last") << "https://localhost:9443/cfg/"
+                                                  << "Api-Key stored";
+        QTest::newRow("another host") << "https://127.0.0.2:8443/x/" << "";
+        QTest::newRow("another port") << "https://127.0.0.1:9443/x/" << "";
+        QTest::newRow("not an address") << "nonsense" << "";
+    }
+    void keyOnFileStaysWithItsHost() {
+        QFETCH(QString, url);
+        QFETCH(QString, key);
+        Debug app;
+        app.config->values.insert(QStringLiteral("build_config/endpoint"),
+                                  QStringLiteral("https://127.0.0.1:8443/api/v01/config-app/x/"));
+        app.config->values.insert(QStringLiteral("build_config/key"),
+                                  QStringLiteral("Api-Key configured"));
+        auto storage = sl<ToolsStorage>();
+        storage->putString(ServiceOrvaneBuildConfig::keyDebugUrl,
+                           QStringLiteral("https://localhost:9443/cfg/"));
+        storage->putString(ServiceOrvaneBuildConfig::keyDebugSecret,
+                           QStringLiteral("Api-Key stored"));
+        QCOMPARE(ScreenDebugState::keyOnFileFor(url), key);
+    }
+
+    // On the screen: the key field starts empty, and an address on another host with no key
+    // typed sends nothing.
+    void anotherHostNeedsTheKeyTypedAnew() {
+        Debug app;
+        auto storage = sl<ToolsStorage>();
+        storage->putString(ServiceOrvaneBuildConfig::keyDebugUrl,
+                           QStringLiteral("https://127.0.0.1:8443/cfg/"));
+        storage->putString(ServiceOrvaneBuildConfig::keyDebugSecret,
+                           QStringLiteral("Api-Key stored"));
+        app.showLinked();
+        app.openDebugScreen();
+        QCOMPARE(app.item(QStringLiteral("ScreenDebug_url"))->property("text").toString(),
+                 QStringLiteral("https://127.0.0.1:8443/cfg/"));
+        QCOMPARE(app.item(QStringLiteral("ScreenDebug_secret"))->property("text").toString(),
+                 QString());
+        app.item(QStringLiteral("ScreenDebug_url"))
+            ->setProperty("text", QStringLiteral("https://127.0.0.2:8443/cfg/"));
+        app.tapOnDebugScreen(QStringLiteral("ScreenDebug_loadConfig"));
+        QTRY_VERIFY(app.services.logContains(
+            QStringLiteral("Ключ конфигурации не отправлен: адрес на другом хосте host[127.0.0.2]")));
+        QVERIFY(!app.services.logContains(
+            QStringLiteral("[ServiceOrvaneBuildConfig.fetchFromBackEnd] вызван")));
+        QVERIFY(!app.services.logContains(QStringLiteral("Api-Key stored")));
         GS_VERIFY_NO_QML_WARNINGS(app.warnings);
     }
 
