@@ -69,10 +69,12 @@ int main(int argc, char** argv) {
         // The buffer is full (1001 records): one push of all of it.
         bool done = false;
         const double pushStart = threadCpuMs();
-        auto push = [&]() -> QCoro::Task<void> {
-            co_await sender->sendLogs();
-            done = true;
-        }();
+        // Parameters, not captures: they live in the coroutine's own frame.
+        auto pushOnce = [](std::shared_ptr<ServiceLogSender> s, bool* flag) -> QCoro::Task<void> {
+            co_await s->sendLogs();
+            *flag = true;
+        };
+        auto push = pushOnce(sender, &done);
         while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         perPush.push_back(threadCpuMs() - pushStart);
         r.get<LimitedFileOutput>()->flush();

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "support/app/service_registry.h"
 #include "support/libs/rest/credential_mask.h"
