@@ -16,6 +16,19 @@ LogRecord record(const QString& line) {
     return LogRecord{LogLevel::info, line, std::nullopt, {line}};
 }
 
+// What Qt's own console handler is handed for a warning, with the routing installed in front
+// of it (a stand-in for that handler, which must still see every message).
+QStringList qtConsoleFor(const QString& message) {
+    static QStringList console;
+    console.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { console << m; });
+    installQtMessageRouting();
+    qWarning("%s", qPrintable(message));
+    qInstallMessageHandler(before);
+    return console;
+}
+
 std::chrono::system_clock::time_point at(qint64 msSinceEpoch, int micro) {
     return std::chrono::system_clock::time_point(
         std::chrono::microseconds(msSinceEpoch * 1000 + micro));
@@ -229,29 +242,16 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, logged);
         TestServices services;
-        static QStringList console;
-        console.clear();
-        // Stands in for Qt's own console handler, which must still see every message.
-        const QtMessageHandler before = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& m) { console << m; });
-        installQtMessageRouting();
-        qWarning("%s", qPrintable(message));
-        qInstallMessageHandler(before);
+        const QStringList console = qtConsoleFor(message);
         QVERIFY2(services.logContains(logged), qPrintable(services.logLines().join(u'\n')));
         QCOMPARE(console, QStringList{message});
     }
 
-    // Qt's own lines handed back to Qt, and lines printed before the logger starts, pass the
-    // same mask as every logged line.
-    void linesOutsideTheLoggerAreMaskedToo() {
+    // Qt's own lines handed back to Qt pass the same mask as every logged line.
+    void qtLinesHandedBackAreMasked() {
         TestServices services;
-        static QStringList console;
-        console.clear();
-        const QtMessageHandler before = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& m) { console << m; });
-        installQtMessageRouting();
-        qWarning("%s", R"(reply {"phoneNumber":"+79123456789","password":"hunter2-secret"})");
-        qInstallMessageHandler(before);
+        const QStringList console = qtConsoleFor(
+            QStringLiteral(R"(reply {"phoneNumber":"+79123456789","password":"hunter2-secret"})"));
         QCOMPARE(console.size(), 1);
         QVERIFY2(!console.first().contains(QStringLiteral("3456789")), qPrintable(console.first()));
         QVERIFY(!console.first().contains(QStringLiteral("hunter2-secret")));

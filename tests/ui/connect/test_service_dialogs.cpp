@@ -190,6 +190,13 @@ struct Screen : StubApp {
         QTest::mouseDClick(window, Qt::LeftButton, {}, centre);
         QTRY_VERIFY(shown(QStringLiteral("orderDebugButton")));
     }
+    // The order panel's debug button: the PIN dialog comes, with the keyboard on its field.
+    void knockAtTheDebugDoor() {
+        revealServiceButtons();
+        tap(QStringLiteral("orderDebugButton"));
+        QTRY_VERIFY(shown(QStringLiteral("DialogSettingsPin")));
+        QVERIFY(focusedOn(QStringLiteral("code_input")));
+    }
     // Every text drawn under `name`, as drawn: a field's shown text, not what it holds.
     QStringList drawnTexts(const QString& name) const {
         QStringList out;
@@ -563,10 +570,7 @@ private Q_SLOTS:
     void debugButtonAsksForThePinAndDrawsDotsOnly() {
         Screen s;
         s.linkUp();
-        s.revealServiceButtons();
-        s.tap(QStringLiteral("orderDebugButton"));
-        QTRY_VERIFY(s.shown(QStringLiteral("DialogSettingsPin")));
-        QVERIFY(s.focusedOn(QStringLiteral("code_input")));
+        s.knockAtTheDebugDoor();
         QCOMPARE(s.dialogs(), QStringList{ConnectDialogs::nameSettingsPin});
         QVERIFY(!s.item(QStringLiteral("ScreenDebug")));
         s.pump(300);
@@ -595,10 +599,7 @@ private Q_SLOTS:
     void fiveWrongPinsLockBothDoorsAcrossARestart() {
         Screen s;
         s.linkUp();
-        s.revealServiceButtons();
-        s.tap(QStringLiteral("orderDebugButton"));
-        QTRY_VERIFY(s.shown(QStringLiteral("DialogSettingsPin")));
-        QVERIFY(s.focusedOn(QStringLiteral("code_input")));
+        s.knockAtTheDebugDoor();
         for (int i = 0; i < SettingsPinGuard::maxWrongInRow; ++i) {
             s.type(QStringLiteral("0000"));
             s.tap(QStringLiteral("DialogSettingsPin_button"));
