@@ -25,8 +25,9 @@ struct ScriptedServer {
     std::function<void()> during;
 
     ServiceLogSender::Transport transport() {
-        return
-            [this](RequestOptions o) -> QCoro::Task<HttpResponse> { return answer(std::move(o)); };
+        return [this](RequestOptions o) -> QCoro::Task<HttpResponse> {
+            return answer(std::move(o));
+        };
     }
     QCoro::Task<HttpResponse> answer(RequestOptions o) {
         requests.push_back(o);
@@ -124,14 +125,12 @@ private Q_SLOTS:
         QTest::newRow("200 as well") << 200 << false << false << QString();
         QTest::newRow("500 keeps it")
             << 500 << false << true
-            << QStringLiteral(
-                   "Ошибка при отправке логов в loki [Ошибка отправки логов код(500) "
-                   "[internal error]]");
+            << QStringLiteral("Ошибка при отправке логов в loki [Ошибка отправки логов код(500) "
+                              "[internal error]]");
         QTest::newRow("no connection keeps it")
             << 0 << true << true
-            << QStringLiteral(
-                   "Ошибка при отправке логов в loki [HttpClientError [connection "
-                   "error]: POST http://127.0.0.1:9/loki/api/v1/push/mobile");
+            << QStringLiteral("Ошибка при отправке логов в loki [HttpClientError [connection "
+                              "error]: POST http://127.0.0.1:9/loki/api/v1/push/mobile");
     }
     void answers() {
         QFETCH(int, status);
@@ -146,9 +145,7 @@ private Q_SLOTS:
         f.push();
         QCOMPARE(f.server.lastLines(), (QStringList{"first", "second"}));
         QStringList expected;
-        if (batchKept)
-            expected << "first"
-                     << "second";
+        if (batchKept) expected << "first" << "second";
         expected << "while on the wire";
         QCOMPARE(f.buffered().mid(0, expected.size()), expected);
         if (errorLine.isEmpty()) {
@@ -225,13 +222,11 @@ private Q_SLOTS:
         QStringList all;
         for (const auto& o : f.server.requests) {
             QVERIFY(o.body.raw.size() <= ServiceLogSender::maxBodyBytes);
-            for (const auto& v :
-                 ordered_json::parse(o.body.raw.toStdString())["streams"][0]["values"])
+            for (const auto& v : ordered_json::parse(o.body.raw.toStdString())["streams"][0]["values"])
                 all << QString::fromStdString(v[1].get<std::string>()).left(6);
         }
         QCOMPARE(all.size(), records);
-        for (int i = 0; i < records; ++i)
-            QCOMPARE(all.at(i), QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')));
+        for (int i = 0; i < records; ++i) QCOMPARE(all.at(i), QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')));
         QVERIFY(f.buffered().isEmpty());
     }
 
@@ -260,15 +255,13 @@ private Q_SLOTS:
         f.add(QStringLiteral("at 20"));
         const QString limit = t0.addSecs(15 * 60).toUTC().toString(Qt::ISODate);
         f.server.answers = {
-            {400,
-             QStringLiteral("entry with timestamp 2026-01-15 12:00:00 +0000 UTC ignored, reason: "
-                            "'entry too far behind, oldest acceptable timestamp is: ") +
-                 limit +
-                 QStringLiteral("' for stream: {guest_id=\"display-1\"},\ntotal "
-                                "ignored: 2 out of 4")}};
+            {400, QStringLiteral("entry with timestamp 2026-01-15 12:00:00 +0000 UTC ignored, reason: "
+                                 "'entry too far behind, oldest acceptable timestamp is: ") +
+                      limit + QStringLiteral("' for stream: {guest_id=\"display-1\"},\ntotal "
+                                             "ignored: 2 out of 4")}};
         f.push();
-        QVERIFY(
-            f.services.logContains(QStringLiteral("Удаляем старые логи из-за ошибки таймстемпов")));
+        QVERIFY(f.services.logContains(
+            QStringLiteral("Удаляем старые логи из-за ошибки таймстемпов")));
         QVERIFY(f.services.logContains(QStringLiteral("Удалено 2 логов старше ") + limit));
         const QStringList left = f.buffered();
         QCOMPARE(left.mid(0, 2), (QStringList{"at 15", "at 20"}));
@@ -305,16 +298,13 @@ private Q_SLOTS:
         const RequestOptions& o = f.server.requests.back();
         QCOMPARE(o.method, QStringLiteral("POST"));
         QCOMPARE(o.fullAddress(), QStringLiteral("http://127.0.0.1:9/loki/api/v1/push/mobile"));
-        QCOMPARE(o.header(QStringLiteral("Content-Type")).value_or(QString()),
-                 QStringLiteral("application/json"));
-        QCOMPARE(o.header(QStringLiteral("X-Scope-OrgID")).value_or(QString()),
-                 QStringLiteral("guest-screen"));
+        QCOMPARE(o.header(QStringLiteral("Content-Type")).value_or(QString()), QStringLiteral("application/json"));
+        QCOMPARE(o.header(QStringLiteral("X-Scope-OrgID")).value_or(QString()), QStringLiteral("guest-screen"));
         QCOMPARE(o.header(QStringLiteral("Authorization")).value_or(QString()),
                  QStringLiteral("Basic ") +
                      QString::fromLatin1((kUser + u':' + kPassword).toUtf8().toBase64()));
-        QCOMPARE(
-            QString::fromStdString(f.server.lastBody().dump()),
-            QStringLiteral(R"({"streams":[{"stream":{"guest_id":"display-1"},"values":[]}]})"));
+        QCOMPARE(QString::fromStdString(f.server.lastBody().dump()),
+                 QStringLiteral(R"({"streams":[{"stream":{"guest_id":"display-1"},"values":[]}]})"));
 
         // Times are nanoseconds since the epoch, as decimal text.
         f.add(QStringLiteral("[ServiceRabbit.onConnected] ok"));
@@ -336,8 +326,8 @@ private Q_SLOTS:
         QTest::newRow("full")
             << R"({"terminalId":"pos-7","order":{"id":"ord-1","number":"42"}})"
             << R"({"guest_id":"display-1","context_terminalID":"pos-7","context_orderNum":"42","context_orderId":"ord-1"})";
-        QTest::newRow("empty terminal, no order") << R"({"terminalId":""})"
-                                                  << R"({"guest_id":"display-1"})";
+        QTest::newRow("empty terminal, no order")
+            << R"({"terminalId":""})" << R"({"guest_id":"display-1"})";
     }
     void labels() {
         QFETCH(QString, context);
@@ -367,8 +357,8 @@ private Q_SLOTS:
         f.add(QStringLiteral("Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.tokentokentoken"));
         f.add(QStringLiteral(R"(connect {"settingsPin":"4321"})"));
         f.add(QStringLiteral("quoted our own: ") + kPassword);
-        f.server.answers = {
-            {401, QStringLiteral("bad credentials for ") + kUser + u':' + kPassword}};
+        f.server.answers = {{401, QStringLiteral("bad credentials for ") + kUser + u':' +
+                                      kPassword}};
         f.push();
         f.push();
         const QString basic = QString::fromLatin1((kUser + u':' + kPassword).toUtf8().toBase64());
@@ -380,8 +370,7 @@ private Q_SLOTS:
                 QVERIFY2(!body.contains(secret), qPrintable(secret));
             }
         }
-        QVERIFY(f.server.lastLines().join(u'\n').contains(
-            QStringLiteral("Ошибка отправки логов код(401)")));
+        QVERIFY(f.server.lastLines().join(u'\n').contains(QStringLiteral("Ошибка отправки логов код(401)")));
     }
 
     void firstPushFiveMinutesAfterInit() {

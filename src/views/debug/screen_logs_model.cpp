@@ -60,11 +60,16 @@ int ScreenLogsModel::rowCount(const QModelIndex& parent) const {
 }
 
 QHash<int, QByteArray> ScreenLogsModel::roleNames() const {
-    return {{KindRole, "kind"},         {DateTextRole, "dateText"},
-            {BodyHtmlRole, "bodyHtml"}, {BodyColorRole, "bodyColor"},
-            {ColorRole, "levelColor"},  {IsOldSessionRole, "isOldSession"},
-            {ExpandedRole, "expanded"}, {HasErrorRole, "hasError"},
-            {RawTextRole, "rawText"},   {RequestPayloadRole, "requestPayload"},
+    return {{KindRole, "kind"},
+            {DateTextRole, "dateText"},
+            {BodyHtmlRole, "bodyHtml"},
+            {BodyColorRole, "bodyColor"},
+            {ColorRole, "levelColor"},
+            {IsOldSessionRole, "isOldSession"},
+            {ExpandedRole, "expanded"},
+            {HasErrorRole, "hasError"},
+            {RawTextRole, "rawText"},
+            {RequestPayloadRole, "requestPayload"},
             {LogLevelRole, "logLevel"}};
 }
 
@@ -173,15 +178,17 @@ std::vector<LogViewItem> ScreenLogsModel::buildItems(const QStringList& cacheTex
     for (auto it = cacheTexts.crbegin(); it != cacheTexts.crend(); ++it)
         items.push_back(LogViewItem::fromLine(*it, false));
     if (file && !file->lines.isEmpty()) {
-        items.push_back(LogViewItem::title(
-            QStringLiteral("Old session logs\nLines count[") + QString::number(file->lines.size()) +
-            QStringLiteral("]\nMax Cash Size[") + QString::number(fileMaxRows) + u']'));
+        items.push_back(LogViewItem::title(QStringLiteral("Old session logs\nLines count[") +
+                                           QString::number(file->lines.size()) +
+                                           QStringLiteral("]\nMax Cash Size[") +
+                                           QString::number(fileMaxRows) + u']'));
         for (auto it = file->lines.crbegin(); it != file->lines.crend(); ++it)
             items.push_back(LogViewItem::fromLine(*it, true));
     }
-    items.push_back(LogViewItem::title(
-        QStringLiteral("Logs End\nLines count[") + QString::number(items.size()) +
-        QStringLiteral("]\nMax Cash Size[") + QString::number(cacheMaxSize) + u']'));
+    items.push_back(LogViewItem::title(QStringLiteral("Logs End\nLines count[") +
+                                       QString::number(items.size()) +
+                                       QStringLiteral("]\nMax Cash Size[") +
+                                       QString::number(cacheMaxSize) + u']'));
     return items;
 }
 
@@ -196,9 +203,9 @@ void ScreenLogsModel::load() {
     std::shared_ptr<LimitedFileOutput> fileOutput;
     if (isFileLoggingRegistered()) {
         fileOutput = r.get<LimitedFileOutput>();
-        filePath = fileOutput->fileSource()
-                       ? fileOutput->fileSource()->path()
-                       : LimitedFileOutput::defaultDirectory() + u'/' + LimitedFileOutput::fileName;
+        filePath = fileOutput->fileSource() ? fileOutput->fileSource()->path()
+                                            : LimitedFileOutput::defaultDirectory() + u'/' +
+                                                  LimitedFileOutput::fileName;
     }
     jobStarted();
     runOnWorker<Loaded>(
@@ -215,9 +222,11 @@ void ScreenLogsModel::load() {
             return out;
         },
         [this](const Loaded& loaded) {
-            if (!loaded.fileError.isEmpty()) logE(QStringLiteral("ScreenLogs"), loaded.fileError);
+            if (!loaded.fileError.isEmpty())
+                logE(QStringLiteral("ScreenLogs"), loaded.fileError);
             for (const auto& item : *loaded.items) {
-                if (!item.parseError.isEmpty()) logE(QStringLiteral("ScreenLogs"), item.parseError);
+                if (!item.parseError.isEmpty())
+                    logE(QStringLiteral("ScreenLogs"), item.parseError);
             }
             beginResetModel();
             m_items = loaded.items;

@@ -28,8 +28,9 @@ QString delayText(qint64 ms) {
 LinkHealthState::LinkHealthState(QObject* parent) : QObject(parent) {
     refresh();
     if (auto scheduler = service<Scheduler>()) {
-        m_timer = scheduler->periodic(refreshPeriod,
-                                      guarded("LinkHealthState.refresh", [this] { refresh(); }));
+        m_timer = scheduler->periodic(refreshPeriod, guarded("LinkHealthState.refresh", [this] {
+                                          refresh();
+                                      }));
     }
 }
 
@@ -82,8 +83,8 @@ LinkHealthState::View LinkHealthState::read() const {
             v.broker = QStringLiteral("Брокер: ещё не подключался");
         }
         if (const auto at = health->lastContextUpdatedAt()) {
-            v.contextAge = QStringLiteral("Последний контекст: ") + durationText(at->msecsTo(now)) +
-                           QStringLiteral(" назад");
+            v.contextAge = QStringLiteral("Последний контекст: ") +
+                           durationText(at->msecsTo(now)) + QStringLiteral(" назад");
         } else {
             v.contextAge = QStringLiteral("Последний контекст: ещё не получен");
         }
@@ -96,14 +97,13 @@ LinkHealthState::View LinkHealthState::read() const {
         } else {
             v.applyDelay = QStringLiteral("Задержка доставки: ещё не измерена");
         }
-        v.reconnects =
-            QStringLiteral("Переподключения: ") + QString::number(health->totalReconnects());
+        v.reconnects = QStringLiteral("Переподключения: ") +
+                       QString::number(health->totalReconnects());
         QStringList reasons;
         for (const auto& [reason, count] : health->totalIgnoredByReason().entries())
             reasons << reason + QStringLiteral(": ") + QString::number(count);
-        v.ignored =
-            QStringLiteral("Игнорировано: ") +
-            (reasons.isEmpty() ? QStringLiteral("нет") : reasons.join(QStringLiteral(", ")));
+        v.ignored = QStringLiteral("Игнорировано: ") +
+                    (reasons.isEmpty() ? QStringLiteral("нет") : reasons.join(QStringLiteral(", ")));
     }
 
     const auto stale = service<ServiceStaleOrder>();
@@ -147,11 +147,10 @@ LinkHealthState::View LinkHealthState::read() const {
                     QString::number(last->sent) + u')';
         } else {
             v.logPushFailed = true;
-            text +=
-                clockText(last->at) + QStringLiteral(" ошибка (") +
-                (last->statusCode > 0 ? QStringLiteral("код ") + QString::number(last->statusCode)
-                                      : QStringLiteral("нет ответа")) +
-                u')';
+            text += clockText(last->at) + QStringLiteral(" ошибка (") +
+                    (last->statusCode > 0 ? QStringLiteral("код ") + QString::number(last->statusCode)
+                                          : QStringLiteral("нет ответа")) +
+                    u')';
         }
         text += QStringLiteral("; в буфере ") + QString::number(sender->buffer().size());
         if (sender->droppedTotal() > 0)
@@ -166,9 +165,8 @@ LinkHealthState::View LinkHealthState::read() const {
         v.settingsPinMissing = true;
         v.settingsPin = guard->pinInForce().isEmpty()
                             ? QStringLiteral("PIN настроек: не задан, служебные экраны открыты")
-                            : QStringLiteral(
-                                  "PIN настроек: не задан, экран отладки просит "
-                                  "PIN по умолчанию");
+                            : QStringLiteral("PIN настроек: не задан, экран отладки просит "
+                                             "PIN по умолчанию");
     } else if (guard->isLocked()) {
         v.settingsPin = QStringLiteral("PIN настроек: задан, ввод заблокирован ещё ") +
                         durationText(guard->lockRemaining().count());

@@ -75,8 +75,8 @@ struct Debug : StubApp {
         show();
         QTRY_VERIFY_WITH_TIMEOUT((pump(50), sl<ServiceTerminals>()->subscribedAt()), 15000);
         // The link sequence's progress overlay fades before anything is tapped.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (pump(20), item(QStringLiteral("progressOverlay"))->opacity() == 0), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((pump(20), item(QStringLiteral("progressOverlay"))->opacity() == 0),
+                                 5000);
     }
 
     QQuickItem* item(const QString& name) const { return findNamed(window, name); }
@@ -110,14 +110,13 @@ struct Debug : StubApp {
     void reveal(const QString& name) {
         QQuickItem* i = item(name);
         QVERIFY2(i, qPrintable(name));
-        auto* flick =
-            qobject_cast<QQuickItem*>(item(QStringLiteral("ScreenDebug"))->childItems().value(0));
+        auto* flick = qobject_cast<QQuickItem*>(item(QStringLiteral("ScreenDebug"))->childItems().value(0));
         for (QQuickItem* child : item(QStringLiteral("ScreenDebug"))->childItems()) {
             if (child->inherits("QQuickFlickable")) flick = child;
         }
         QVERIFY(flick);
-        const QPointF inContent =
-            i->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+        const QPointF inContent = i->mapToItem(flick->property("contentItem").value<QQuickItem*>(),
+                                               QPointF(0, 0));
         const double maxY =
             std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
         flick->setProperty("contentY", std::clamp(inContent.y() - 100, 0.0, maxY));
@@ -210,8 +209,7 @@ private Q_SLOTS:
         QCOMPARE(app.colour(QStringLiteral("ScreenDebug_preset_Default")), 0xFF606060u);
         // The link-health panel, with the broker line drawn.
         QVERIFY(app.shown(QStringLiteral("linkHealthSlot")));
-        QVERIFY(
-            !app.item(QStringLiteral("linkHealthBroker"))->property("text").toString().isEmpty());
+        QVERIFY(!app.item(QStringLiteral("linkHealthBroker"))->property("text").toString().isEmpty());
         // The access key is never drawn in the clear.
         QCOMPARE(app.item(QStringLiteral("ScreenDebug_secret_input"))->property("echoMode").toInt(),
                  2);
@@ -320,7 +318,8 @@ private Q_SLOTS:
         QCOMPARE(app.colour(QStringLiteral("HomeScreen_ScaffoldKey")), scaffold);
         QCOMPARE(app.colour(QStringLiteral("homeLeftPanel")), left);
         QQuickItem* panel = app.item(QStringLiteral("homeLeftPanel"));
-        QTRY_COMPARE(app.pixel(panel->mapToScene(QPointF(5, panel->height() - 5)).toPoint()), left);
+        QTRY_COMPARE(app.pixel(panel->mapToScene(QPointF(5, panel->height() - 5)).toPoint()),
+                     left);
         GS_VERIFY_NO_QML_WARNINGS(app.warnings);
     }
 
@@ -375,8 +374,7 @@ private Q_SLOTS:
         QVERIFY(CompactLogInterceptor::slowRequestsUrl.isEmpty());
         QCOMPARE(CompactLogInterceptor::slowRequestsMs, 0);
         done = false;
-        const int slowed =
-            app.services.logLines().filter(QStringLiteral("Запрос замедлен!")).size();
+        const int slowed = app.services.logLines().filter(QStringLiteral("Запрос замедлен!")).size();
         auto again = run(&done);
         QTRY_VERIFY_WITH_TIMEOUT((app.pump(20), done), 10000);
         QCOMPARE(app.services.logLines().filter(QStringLiteral("Запрос замедлен!")).size(), slowed);
@@ -413,18 +411,15 @@ private Q_SLOTS:
     void keyOnFileStaysWithItsHost_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("key");
-        QTest::newRow("the configured endpoint") << "https://127.0.0.1:8443/api/v01/config-app/x/"
-                                                 << "Api-Key configured";
-        QTest::newRow("same host, other path, upgraded to https") << "http://127.0.0.1:8443/other/"
-                                                                  << "Api-Key configured";
+        QTest::newRow("the configured endpoint")
+            << "https://127.0.0.1:8443/api/v01/config-app/x/" << "Api-Key configured";
+        QTest::newRow("same host, other path, upgraded to https")
+            << "http://127.0.0.1:8443/other/" << "Api-Key configured";
         QTest::newRow("the endpoint loaded last") << "https://localhost:9443/cfg/"
                                                   << "Api-Key stored";
-        QTest::newRow("another host") << "https://127.0.0.2:8443/x/"
-                                      << "";
-        QTest::newRow("another port") << "https://127.0.0.1:9443/x/"
-                                      << "";
-        QTest::newRow("not an address") << "nonsense"
-                                        << "";
+        QTest::newRow("another host") << "https://127.0.0.2:8443/x/" << "";
+        QTest::newRow("another port") << "https://127.0.0.1:9443/x/" << "";
+        QTest::newRow("not an address") << "nonsense" << "";
     }
     void keyOnFileStaysWithItsHost() {
         QFETCH(QString, url);
@@ -460,8 +455,8 @@ private Q_SLOTS:
         app.item(QStringLiteral("ScreenDebug_url"))
             ->setProperty("text", QStringLiteral("https://127.0.0.2:8443/cfg/"));
         app.tapOnDebugScreen(QStringLiteral("ScreenDebug_loadConfig"));
-        QTRY_VERIFY(app.services.logContains(QStringLiteral(
-            "Ключ конфигурации не отправлен: адрес на другом хосте host[127.0.0.2]")));
+        QTRY_VERIFY(app.services.logContains(
+            QStringLiteral("Ключ конфигурации не отправлен: адрес на другом хосте host[127.0.0.2]")));
         QVERIFY(!app.services.logContains(
             QStringLiteral("[ServiceOrvaneBuildConfig.fetchFromBackEnd] вызван")));
         QVERIFY(!app.services.logContains(QStringLiteral("Api-Key stored")));
@@ -530,9 +525,8 @@ private Q_SLOTS:
         QCOMPARE(image->width(), 430.0);
         QCOMPARE(image->height(), 430.0 * 844 / 390);
         QCOMPARE(image->opacity(), 0.7);
-        QCOMPARE(
-            app.item(QStringLiteral("WidgetToolsFigma_alphaText"))->property("text").toString(),
-            QStringLiteral("0.70"));
+        QCOMPARE(app.item(QStringLiteral("WidgetToolsFigma_alphaText"))->property("text").toString(),
+                 QStringLiteral("0.70"));
         QObject* figma = app.item(QStringLiteral("WidgetToolsFigma"))
                              ->findChild<QObject*>(QStringLiteral("widgetToolsFigmaState"));
         QVERIFY(figma);
@@ -559,8 +553,7 @@ private Q_SLOTS:
         // Shifted down by 200: the band follows.
         figma->setProperty("topOffset", 200.0);
         QTRY_COMPARE(image->y(), 200.0);
-        const QPoint shiftedBand =
-            image->mapToScene(QPointF(image->width() / 2, 110 * scale)).toPoint();
+        const QPoint shiftedBand = image->mapToScene(QPointF(image->width() / 2, 110 * scale)).toPoint();
         QCOMPARE(shiftedBand.y() - band.y(), 200);
         const QImage shifted = app.window->grabWindow();
         QVERIFY2(near(shifted.pixel(shiftedBand), blend(under.pixel(shiftedBand), 0xFFFFEB3B, 0.7)),
@@ -596,11 +589,10 @@ private Q_SLOTS:
         QTest::newRow("no token")
             << "" << kFrameLink
             << "figmaToken is Empty. Please call ToolsFigma.init with figmaToken.";
-        QTest::newRow("refused token")
-            << "figd_someoneElsesToken" << kFrameLink << "Error: UNKNOWN";
-        QTest::newRow("no node id")
-            << kFigmaToken << "https://www.figma.com/file/AbC123/Guest-screen"
-            << "Error: not extracted";
+        QTest::newRow("refused token") << "figd_someoneElsesToken" << kFrameLink << "Error: UNKNOWN";
+        QTest::newRow("no node id") << kFigmaToken
+                                    << "https://www.figma.com/file/AbC123/Guest-screen"
+                                    << "Error: not extracted";
         QTest::newRow("no frame for the node")
             << kFigmaToken << "https://www.figma.com/file/AbC123/Guest-screen?node-id=0-0"
             << "Error: imageUrl == null";
@@ -631,8 +623,7 @@ private Q_SLOTS:
         Debug app;
         app.show();
         auto figma = sl<ToolsFigma>();
-        app.stub.fault(QStringLiteral("/v1/images/SlowFile"), QStringLiteral("delay"), 200, 1500,
-                       1);
+        app.stub.fault(QStringLiteral("/v1/images/SlowFile"), QStringLiteral("delay"), 200, 1500, 1);
         bool slowDone = false;
         auto slow = [](std::shared_ptr<ToolsFigma> f, bool* flag) -> QCoro::Task<void> {
             co_await f->setFigmaUrl(

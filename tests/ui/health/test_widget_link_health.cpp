@@ -32,11 +32,10 @@ struct Panel {
 
     Panel() {
         QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-            "Window { width: 640; height: 360; visible: true\n"
-            " GS.WidgetLinkHealth { objectName: \"panel\"; width: 640 } }",
-            QUrl(QStringLiteral("qrc:/tests/LinkHealth.qml")));
+        component.setData("import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
+                          "Window { width: 640; height: 360; visible: true\n"
+                          " GS.WidgetLinkHealth { objectName: \"panel\"; width: 640 } }",
+                          QUrl(QStringLiteral("qrc:/tests/LinkHealth.qml")));
         if (component.isError()) qWarning() << component.errors();
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
     }
@@ -58,18 +57,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("wrong");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("red");
-        QTest::newRow("set") << "4321"
-                             << "" << 0 << "PIN настроек: задан" << false;
+        QTest::newRow("set") << "4321" << "" << 0 << "PIN настроек: задан" << false;
         QTest::newRow("set, locked")
-            << "4321"
-            << "" << 5 << "PIN настроек: задан, ввод заблокирован ещё 30 с" << false;
+            << "4321" << "" << 5 << "PIN настроек: задан, ввод заблокирован ещё 30 с" << false;
         QTest::newRow("none configured, default in force")
-            << ""
-            << "1111" << 0 << "PIN настроек: не задан, экран отладки просит PIN по умолчанию"
+            << "" << "1111" << 0 << "PIN настроек: не задан, экран отладки просит PIN по умолчанию"
             << true;
         QTest::newRow("none at all")
-            << ""
-            << "" << 0 << "PIN настроек: не задан, служебные экраны открыты" << true;
+            << "" << "" << 0 << "PIN настроек: не задан, служебные экраны открыты" << true;
     }
     void settingsPinLine() {
         QFETCH(QString, configured);
@@ -140,12 +135,11 @@ private Q_SLOTS:
         // Nothing changes on screen before the next refresh.
         QCOMPARE(panel.text("linkHealthBroker"), QStringLiteral("Брокер: ещё не подключался"));
         clock.advance(Millis(5000));
-        QCOMPARE(panel.text("linkHealthBroker"), QStringLiteral("Брокер: подключен с ") +
-                                                     LinkHealthState::clockText(connectedAt) +
-                                                     QStringLiteral(" (5 с)"));
+        QCOMPARE(panel.text("linkHealthBroker"),
+                 QStringLiteral("Брокер: подключен с ") + LinkHealthState::clockText(connectedAt) +
+                     QStringLiteral(" (5 с)"));
         QCOMPARE(panel.color("linkHealthBroker"), white);
-        QCOMPARE(panel.text("linkHealthContextAge"),
-                 QStringLiteral("Последний контекст: 5 с назад"));
+        QCOMPARE(panel.text("linkHealthContextAge"), QStringLiteral("Последний контекст: 5 с назад"));
         QCOMPARE(panel.text("linkHealthApplyDelay"), QStringLiteral("Задержка доставки: 240 мс"));
         QCOMPARE(panel.color("linkHealthApplyDelay"), white);
         QCOMPARE(panel.text("linkHealthIgnored"),
@@ -168,9 +162,9 @@ private Q_SLOTS:
         const QDateTime lostAt = clock.now();
         health->markRabbitDisconnected();
         clock.advance(Millis(1000));
-        QCOMPARE(panel.text("linkHealthBroker"), QStringLiteral("Брокер: отключен с ") +
-                                                     LinkHealthState::clockText(lostAt) +
-                                                     QStringLiteral(" (1 с)"));
+        QCOMPARE(panel.text("linkHealthBroker"),
+                 QStringLiteral("Брокер: отключен с ") + LinkHealthState::clockText(lostAt) +
+                     QStringLiteral(" (1 с)"));
         QCOMPARE(panel.color("linkHealthBroker"), red);
         QCOMPARE(panel.text("linkHealthStaleOrder"),
                  QStringLiteral("Актуальность заказа: связь потеряна, ожидание 1 мин 0 с"));

@@ -32,7 +32,7 @@ class TestDebugPayload : public QObject {
 
 private Q_SLOTS:
     void valuesConvert_data() {
-        QTest::addColumn<QString>("value");      // JSON, single quotes
+        QTest::addColumn<QString>("value");  // JSON, single quotes
         QTest::addColumn<QStringList>("shown");  // the item's values: name, or name: value
         QTest::newRow("empty list: no values") << "[]" << QStringList();
         QTest::newRow("object of two keys: two values, no line for the object")
@@ -79,26 +79,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("secret");
         QTest::addColumn<QString>("masked");  // how it shows
         // The mask is the same for every PIN: its length is no hint.
-        QTest::newRow("settings PIN, six digits") << "{'settings_pin': '482916'}"
-                                                  << "482916"
-                                                  << "settings_pin: ***";
-        QTest::newRow("settings PIN, two digits") << "{'settingsPin': '77'}"
-                                                  << "77"
-                                                  << "settingsPin: ***";
-        QTest::newRow("password in a list") << "[{'password': 'hunter2-secret'}]"
-                                            << "hunter2-secret"
-                                            << "password: ***";
+        QTest::newRow("settings PIN, six digits")
+            << "{'settings_pin': '482916'}" << "482916" << "settings_pin: ***";
+        QTest::newRow("settings PIN, two digits")
+            << "{'settingsPin': '77'}" << "77" << "settingsPin: ***";
+        QTest::newRow("password in a list")
+            << "[{'password': 'hunter2-secret'}]" << "hunter2-secret" << "password: ***";
         QTest::newRow("access token") << "{'auth': {'access_token': 'eyJabc.def'}}"
-                                      << "eyJabc.def"
-                                      << "access_token: ***";
+                                      << "eyJabc.def" << "access_token: ***";
         QTest::newRow("bearer header inside a text")
-            << "{'note': 'Authorization: Bearer abcdef123456'}"
-            << "abcdef123456"
+            << "{'note': 'Authorization: Bearer abcdef123456'}" << "abcdef123456"
             << "note: Authorization: Bearer ***";
-        QTest::newRow("JSON text inside a text")
-            << "{'raw': '{\\'refresh_token\\': \\'r-123456\\'}'}"
-            << "r-123456"
-            << "raw: {\"refresh_token\":\"***\"}";
+        QTest::newRow("JSON text inside a text") << "{'raw': '{\\'refresh_token\\': \\'r-123456\\'}'}"
+                                                 << "r-123456" << "raw: {\"refresh_token\":\"***\"}";
     }
     void secretsAreMasked() {
         QFETCH(QString, value);
@@ -131,15 +124,11 @@ private Q_SLOTS:
             << "\nT:\nid: 5\nlist  [ 2 ]:\nlist_1: a\nlist_2: b\n\nT:\nname: Борщ";
         // Every value stays, but a simple value that does not hold the search writes "".
         QTest::newRow("search in an item's name keeps all its values")
-            << "ORDER"
-            << "\nT:\n\nlist  [ 2 ]:\n\n\n";
-        QTest::newRow("search in a value keeps that value only") << "борщ"
-                                                                 << "\nT:\nname: Борщ";
+            << "ORDER" << "\nT:\n\nlist  [ 2 ]:\n\n\n";
+        QTest::newRow("search in a value keeps that value only") << "борщ" << "\nT:\nname: Борщ";
         QTest::newRow("search inside a list keeps the list, blanks the rest")
-            << "b"
-            << "\nT:\nlist  [ 2 ]:\n\nlist_2: b";
-        QTest::newRow("no match: nothing") << "zzz"
-                                           << "";
+            << "b" << "\nT:\nlist  [ 2 ]:\n\nlist_2: b";
+        QTest::newRow("no match: nothing") << "zzz" << "";
     }
     void sharedText() {
         DebugPayload p(QStringLiteral("T"));
@@ -168,8 +157,8 @@ private Q_SLOTS:
         QVERIFY(!m.data(m.index(3), WidgetDebugDataModel::MarkedRole).toBool());
 
         m.toggle(list);
-        QCOMPARE(rows(m), (QStringList{"order", "id: 5", "items  [ 1 ]", "items_1  { 1 }", "other",
-                                       "x: 1"}));
+        QCOMPARE(rows(m), (QStringList{"order", "id: 5", "items  [ 1 ]", "items_1  { 1 }",
+                                       "other", "x: 1"}));
         m.toggle(list + 1);
         QCOMPARE(m.data(m.index(list + 2), WidgetDebugDataModel::DepthRole).toInt(), 2);
         QVERIFY(m.data(m.index(list + 2), WidgetDebugDataModel::HtmlRole)

@@ -49,56 +49,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("level");
         QTest::addColumn<QColor>("color");
         const QColor red(0xF4, 0x43, 0x36), yellow(0xFF, 0xEB, 0x3B), white(Qt::white);
-        QTest::newRow("error, six decimals") << "2026-12-16 10:46:13.123456 [E] boom  ERROR: cause"
-                                             << "text"
-                                             << "10:46:13"
-                                             << "boom  ERROR: cause"
-                                             << "E" << red;
-        QTest::newRow("warning, three decimals") << "2026-12-16 08:01:02.500 [W] careful"
-                                                 << "text"
-                                                 << "08:01:02"
-                                                 << "careful"
-                                                 << "W" << yellow;
+        QTest::newRow("error, six decimals")
+            << "2026-12-16 10:46:13.123456 [E] boom  ERROR: cause"
+            << "text" << "10:46:13" << "boom  ERROR: cause" << "E" << red;
+        QTest::newRow("warning, three decimals")
+            << "2026-12-16 08:01:02.500 [W] careful" << "text" << "08:01:02" << "careful" << "W"
+            << yellow;
         QTest::newRow("info") << "2026-12-16 23:59:59.001 [I] fine"
-                              << "text"
-                              << "23:59:59"
-                              << "fine"
-                              << "I" << white;
+                              << "text" << "23:59:59" << "fine" << "I" << white;
         QTest::newRow("fatal label") << "2026-12-16 23:59:59.001 [FATAL] down"
-                                     << "text"
-                                     << "23:59:59"
-                                     << "[FATAL] down"
-                                     << "F" << red;
-        QTest::newRow("short line without date: red") << "continued here"
-                                                      << "text"
-                                                      << ""
-                                                      << "continued here"
-                                                      << "E" << red;
+                                     << "text" << "23:59:59" << "[FATAL] down" << "F" << red;
+        QTest::newRow("short line without date: red")
+            << "continued here" << "text" << "" << "continued here" << "E" << red;
         QTest::newRow("long line without date: letter at 28")
-            << "continuation of a long line:W here"
-            << "text"
-            << ""
-            << "continuation of a long line:W here"
-            << "W" << yellow;
+            << "continuation of a long line:W here" << "text" << ""
+            << "continuation of a long line:W here" << "W" << yellow;
         QTest::newRow("long line without date: blank at 28")
-            << "no date on this line at all, well then"
-            << "text"
-            << ""
-            << "no date on this line at all, well then"
-            << " " << white;
-        QTest::newRow("exactly 28 characters: red") << "abcdefghijklmnopqrstuvwxyz01"
-                                                    << "text"
-                                                    << ""
-                                                    << "abcdefghijklmnopqrstuvwxyz01"
-                                                    << "E" << red;
-        QTest::newRow("request line") << kRequest << "request"
-                                      << "10:46:13" << kRequest.mid(28) << "I" << white;
+            << "no date on this line at all, well then" << "text" << ""
+            << "no date on this line at all, well then" << " " << white;
+        QTest::newRow("exactly 28 characters: red")
+            << "abcdefghijklmnopqrstuvwxyz01" << "text" << "" << "abcdefghijklmnopqrstuvwxyz01"
+            << "E" << red;
+        QTest::newRow("request line") << kRequest << "request" << "10:46:13"
+                                      << kRequest.mid(28) << "I" << white;
         QTest::newRow("request without data is text")
             << "2026-12-16 10:46:13.123 [I] Request => [GET http://h/x] headers[{}]"
-            << "text"
-            << "10:46:13"
-            << "Request => [GET http://h/x] headers[{}]"
-            << "I" << white;
+            << "text" << "10:46:13" << "Request => [GET http://h/x] headers[{}]" << "I" << white;
     }
     void lineBecomesEntry() {
         QFETCH(QString, line);
@@ -120,40 +96,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("data");
         QTest::addColumn<bool>("hasError");
         QTest::addColumn<bool>("parseError");
-        QTest::newRow("outgoing") << kRequest.mid(28)
-                                  << "=> GET http://127.0.0.1:8080/api/v1/payload/77"
-                                  << "-"
-                                  << "{Accept: application/json, Authorization: ***}"
+        QTest::newRow("outgoing") << kRequest.mid(28) << "=> GET http://127.0.0.1:8080/api/v1/payload/77"
+                                  << "-" << "{Accept: application/json, Authorization: ***}"
                                   << "null" << false << false;
         QTest::newRow("answer, nested brackets kept to the last one")
             << "Request <= [GET http://h/x] code[200] headers[{a: b}] data[{\"l\": [1, [2]]}]"
-            << "<= GET http://h/x"
-            << "200"
-            << "{a: b}"
-            << "{\"l\": [1, [2]]}" << false << false;
+            << "<= GET http://h/x" << "200" << "{a: b}" << "{\"l\": [1, [2]]}" << false << false;
         QTest::newRow("failure line rebuilt")
             << "Request <= [POST http://h/y] ERROR 503 headers[{c: d}] [POST http://h/y] "
                "code[503] data[{\"error\": \"busy\"}]"
-            << "<= POST http://h/y"
-            << "503"
-            << "{c: d}"
-            << "{\"error\": \"busy\"}" << true << false;
+            << "<= POST http://h/y" << "503" << "{c: d}" << "{\"error\": \"busy\"}" << true << false;
         QTest::newRow("client error code") << "Request <= [GET http://h/z] code[404] data[]"
-                                           << "<= GET http://h/z"
-                                           << "404"
-                                           << ""
-                                           << "" << true << false;
+                                           << "<= GET http://h/z" << "404" << "" << "" << true
+                                           << false;
         QTest::newRow("code that is not a number")
             << "Request <= [GET http://h/z] code[abc] data[x]"
-            << "<= GET http://h/z"
-            << "abc"
-            << ""
-            << "x" << false << false;
-        QTest::newRow("no brackets at all: logged, defaults kept") << "Request => no address, data"
-                                                                   << ""
-                                                                   << "-"
-                                                                   << ""
-                                                                   << "" << false << true;
+            << "<= GET http://h/z" << "abc" << "" << "x" << false << false;
+        QTest::newRow("no brackets at all: logged, defaults kept")
+            << "Request => no address, data" << "" << "-" << "" << "" << false << true;
     }
     void requestLineReads() {
         QFETCH(QString, display);
@@ -193,7 +153,8 @@ private Q_SLOTS:
                               "Rabbit connected", "request by hand"};
         QTest::newRow("nothing chosen: all") << QStringList() << QStringList() << "" << all;
         QTest::newRow("request enabled")
-            << QStringList{"request"} << QStringList() << "" << QStringList{all[0], all[3]};
+            << QStringList{"request"} << QStringList() << ""
+            << QStringList{all[0], all[3]};
         QTest::newRow("two enabled: either")
             << QStringList{"request", "toolsstorage"} << QStringList() << ""
             << QStringList{all[0], all[1], all[3]};
@@ -201,17 +162,18 @@ private Q_SLOTS:
             << QStringList{""} << QStringList() << "" << all;
         QTest::newRow("empty name disabled hides everything")
             << QStringList() << QStringList{""} << "" << QStringList();
-        QTest::newRow("disabled hides its lines") << QStringList() << QStringList{"toolsstorage"}
-                                                  << "" << QStringList{all[0], all[2], all[3]};
-        QTest::newRow("search narrows, any case")
-            << QStringList() << QStringList() << "get" << QStringList{all[0]};
+        QTest::newRow("disabled hides its lines")
+            << QStringList() << QStringList{"toolsstorage"} << ""
+            << QStringList{all[0], all[2], all[3]};
+        QTest::newRow("search narrows, any case") << QStringList() << QStringList() << "get"
+                                                  << QStringList{all[0]};
         QTest::newRow("enabled and search")
             << QStringList{"request"} << QStringList() << "hand" << QStringList{all[3]};
     }
     void chipsAndSearchChooseEntries() {
         std::vector<LogViewItem> items;
         for (const char* text : {"Request => [GET http://h/a] data[]", "ToolsStorage set key[a]",
-                                 "Rabbit connected", "request by hand"})
+                                    "Rabbit connected", "request by hand"})
             items.push_back(LogViewItem::fromLine(
                 QStringLiteral("2026-12-16 10:00:00.000 [I] ") + text, false));
         LogViewFilter filter;
@@ -237,18 +199,17 @@ private Q_SLOTS:
             texts << i.displayText;
             old << i.isOldSession;
         }
-        QCOMPARE(texts,
-                 (QStringList{"new two", "new one",
-                              "Old session logs\nLines count[2]\nMax Cash Size[500]", "old two",
-                              "old one", "Logs End\nLines count[5]\nMax Cash Size[1000]"}));
+        QCOMPARE(texts, (QStringList{"new two", "new one",
+                                     "Old session logs\nLines count[2]\nMax Cash Size[500]",
+                                     "old two", "old one",
+                                     "Logs End\nLines count[5]\nMax Cash Size[1000]"}));
         QCOMPARE(old, (QList<bool>{false, false, false, true, true, false}));
         QCOMPARE(items[2].kind, LogViewItem::Kind::title);
         QCOMPARE(items[2].color, QColor(0xF4, 0x43, 0x36));
         // No file lines: no old-session title.
         const auto only = ScreenLogsModel::buildItems({"x"}, LogFileTail{}, 1000);
         QCOMPARE(only.size(), size_t(2));
-        QCOMPARE(only[1].displayText,
-                 QStringLiteral("Logs End\nLines count[1]\nMax Cash Size[1000]"));
+        QCOMPARE(only[1].displayText, QStringLiteral("Logs End\nLines count[1]\nMax Cash Size[1000]"));
     }
 
     void fileReadsWithBounds_data() {
@@ -266,10 +227,9 @@ private Q_SLOTS:
         QTest::newRow("bytes cut: the partial first line is dropped")
             << QByteArray("first line here\nsecond\nthird\n") << qint64(13) << 100
             << QStringList{"third"} << true;
-        QTest::newRow("lines cut: newest kept")
-            << QByteArray("1\n2\n3\n4\n5") << qint64(1000) << 2 << QStringList{"4", "5"} << true;
-        QTest::newRow("empty file")
-            << QByteArray() << qint64(1000) << 100 << QStringList() << false;
+        QTest::newRow("lines cut: newest kept") << QByteArray("1\n2\n3\n4\n5") << qint64(1000) << 2
+                                                << QStringList{"4", "5"} << true;
+        QTest::newRow("empty file") << QByteArray() << qint64(1000) << 100 << QStringList() << false;
         QTest::newRow("one huge line beyond the byte cap")
             << QByteArray(64 * 1024, 'x') << qint64(1024) << 100 << QStringList() << true;
     }
@@ -288,8 +248,7 @@ private Q_SLOTS:
 
     void unreadableFileSaysWhy() {
         QTemporaryDir dir;
-        QVERIFY(
-            readLogFileTail(dir.path() + QStringLiteral("/missing.txt"), 100, 10).error.isEmpty());
+        QVERIFY(readLogFileTail(dir.path() + QStringLiteral("/missing.txt"), 100, 10).error.isEmpty());
         // A folder where the file should be cannot be read as one.
         const LogFileTail tail = readLogFileTail(dir.path(), 100, 10);
         QVERIFY(tail.lines.isEmpty());
@@ -303,8 +262,7 @@ private Q_SLOTS:
         writeBytes(path, QByteArray("2026-12-15 09:00:00.000 [I] Request <= [GET http://h/o] "
                                     "code[500] data[x]\n\xFF\xFF\n"));
         ServiceRegistry::instance().registerSingleton<LimitedFileOutput>(
-            std::make_shared<LimitedFileOutput>(LimitedFileOutput::defaultMaxBytes, 5000,
-                                                dir.path()));
+            std::make_shared<LimitedFileOutput>(LimitedFileOutput::defaultMaxBytes, 5000, dir.path()));
         reregisterLogger(true);
         logI(QStringLiteral("ToolsStorage set key[a]"));
         // As the compact log interceptor writes it: tagged, without the caller.
@@ -312,8 +270,7 @@ private Q_SLOTS:
                            QStringLiteral("=> [GET http://h/n] headers[{}] data[null]"));
 
         ScreenLogsModel model;
-        QAbstractItemModelTester tester(&model,
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.load();
         QTRY_VERIFY(model.loaded() && !model.busy());
         // Cache: two lines; file: the two old lines and the two just written; two titles.
@@ -341,8 +298,8 @@ private Q_SLOTS:
         // Opened: the data view's payload is there, closed it is not built.
         QVERIFY(!model.data(model.index(0), ScreenLogsModel::RequestPayloadRole).isValid());
         model.toggleExpanded(0);
-        const auto ref = model.data(model.index(0), ScreenLogsModel::RequestPayloadRole)
-                             .value<DebugPayloadRef>();
+        const auto ref =
+            model.data(model.index(0), ScreenLogsModel::RequestPayloadRole).value<DebugPayloadRef>();
         QVERIFY(ref.payload);
         QCOMPARE(ref.payload->getItems().size(), size_t(2));  // Headers, Body
     }
