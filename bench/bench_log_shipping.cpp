@@ -81,9 +81,10 @@ int main(int argc, char** argv) {
     }
     std::printf("logging, UI-thread CPU per 1000 lines of 2 KB (cache, file, shipping): %.2f ms\n",
                 median(perThousand));
-    std::printf("log shipping, UI-thread CPU per push of 1001 records of 2 KB: %.2f ms "
-                "(%d requests in %d pushes)\n",
-                median(perPush), pushes, rounds);
+    std::printf(
+        "log shipping, UI-thread CPU per push of 1001 records of 2 KB: %.2f ms "
+        "(%d requests in %d pushes)\n",
+        median(perPush), pushes, rounds);
     r.reset();
     return 0;
 }

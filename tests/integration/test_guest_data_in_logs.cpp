@@ -33,7 +33,8 @@ bool showsGuestNumbers(const QString& text) {
     const QString squeezed = QString(text).remove(u' ').remove(u'-');
     return squeezed.contains(QStringLiteral("79123456789")) ||
            squeezed.contains(QStringLiteral("9123456789")) || text.contains(kCard) ||
-           text.contains(QStringLiteral("12341234")) || digits.contains(QStringLiteral("345 67 89"));
+           text.contains(QStringLiteral("12341234")) ||
+           digits.contains(QStringLiteral("345 67 89"));
 }
 }  // namespace
 
@@ -67,7 +68,8 @@ private Q_SLOTS:
         reregisterLogger(true);
     }
     void cleanup() {
-        const QString path = LimitedFileOutput::defaultDirectory() + u'/' + LimitedFileOutput::fileName;
+        const QString path =
+            LimitedFileOutput::defaultDirectory() + u'/' + LimitedFileOutput::fileName;
         m_services.reset();
         QFile::remove(path);
         m_stub.reset();
@@ -84,16 +86,16 @@ private Q_SLOTS:
         run(sl<ServiceTerminals>()->sendConnect(false));
 
         // The context arrives whole and is logged as it came, masked.
-        const auto task = run(sl<ServiceTerminals>()->sendSubscribe(
-            ServiceTerminals::sourceManual, false, false, false));
+        const auto task = run(sl<ServiceTerminals>()->sendSubscribe(ServiceTerminals::sourceManual,
+                                                                    false, false, false));
         QVERIFY(task && task->result);
 
         // A back end that echoes the context in a failure: the failure is reported.
         m_stub->fault(QStringLiteral("/tasks"), QStringLiteral("status"), 500, 0, 1,
                       QString::fromUtf8(kContext));
         try {
-            run(sl<ServiceTerminals>()->sendSubscribe(ServiceTerminals::sourceManual, false,
-                                                      false, false));
+            run(sl<ServiceTerminals>()->sendSubscribe(ServiceTerminals::sourceManual, false, false,
+                                                      false));
         } catch (...) {
         }
         QElapsedTimer waited;

@@ -174,7 +174,8 @@ private Q_SLOTS:
             QCOMPARE(sender->lastResult()->statusCode, 413);
             // Nothing of the refused batch is left to be tried again ...
             for (const auto& e : sender->buffer())
-                QVERIFY2(!e.message.contains(QStringLiteral("refused seq[")), qPrintable(e.message));
+                QVERIFY2(!e.message.contains(QStringLiteral("refused seq[")),
+                         qPrintable(e.message));
             // ... and a line says how much went.
             const QString last = m_services->logLines().last();
             const auto m = counted.match(last);

@@ -25,25 +25,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("masked");
-        QTest::newRow("phone") << "phoneNumber" << "+7 (912) 345-67-89"
+        QTest::newRow("phone") << "phoneNumber"
+                               << "+7 (912) 345-67-89"
                                << "***6789";
-        QTest::newRow("phone, snake case") << "phone_number" << "89123456789"
+        QTest::newRow("phone, snake case") << "phone_number"
+                                           << "89123456789"
                                            << "***6789";
-        QTest::newRow("card") << "cardNumber" << "4276 1234 1234 5678"
+        QTest::newRow("card") << "cardNumber"
+                              << "4276 1234 1234 5678"
                               << "***5678";
-        QTest::newRow("card, short: nothing kept") << "card_number" << "1234"
+        QTest::newRow("card, short: nothing kept") << "card_number"
+                                                   << "1234"
                                                    << "***";
-        QTest::newRow("surname") << "surname" << "Иванова"
+        QTest::newRow("surname") << "surname"
+                                 << "Иванова"
                                  << "И.";
-        QTest::newRow("last name") << "lastName" << " smith"
+        QTest::newRow("last name") << "lastName"
+                                   << " smith"
                                    << "s.";
-        QTest::newRow("empty stays empty") << "surname" << ""
+        QTest::newRow("empty stays empty") << "surname"
+                                           << ""
                                            << "";
-        QTest::newRow("first name kept") << "name" << "Анна"
+        QTest::newRow("first name kept") << "name"
+                                         << "Анна"
                                          << "Анна";
-        QTest::newRow("order number kept") << "number" << "123456789"
+        QTest::newRow("order number kept") << "number"
+                                           << "123456789"
                                            << "123456789";
-        QTest::newRow("card type kept") << "cardType" << "gold"
+        QTest::newRow("card type kept") << "cardType"
+                                        << "gold"
                                         << "gold";
     }
     void values() {
@@ -57,8 +67,7 @@ private Q_SLOTS:
     // as a bare number, as labels.
     void texts_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("JSON") << QString::fromStdString(
-                                     ordered_json{{"client", guest()}}.dump());
+        QTest::newRow("JSON") << QString::fromStdString(ordered_json{{"client", guest()}}.dump());
         QTest::newRow("JSON in a longer line")
             << QStringLiteral("context [") +
                    QString::fromStdString(ordered_json{{"order", {{"client", guest()}}}}.dump()) +
@@ -66,16 +75,15 @@ private Q_SLOTS:
         QTest::newRow("JSON text inside JSON, as a broker message carries it")
             << QString::fromStdString(
                    ordered_json{{"payload", ordered_json{{"client", guest()}}.dump()}}.dump());
-        QTest::newRow("twice inside") << QString::fromStdString(
-            ordered_json{{"outer", ordered_json{{"payload", ordered_json{{"client", guest()}}.dump()}}
-                                       .dump()}}
-                .dump());
-        QTest::newRow("numbers as numbers")
-            << QStringLiteral("{\"phone\": 79123456789, \"cardNumber\": 4276123412345678, "
-                              "\"surname\": \"Иванова\"}");
-        QTest::newRow("labels and form fields")
-            << QStringLiteral("guest phone[+79123456789] cardNumber=4276123412345678 "
-                              "surname[Иванова]");
+        QTest::newRow("twice inside") << QString::fromStdString(ordered_json{
+            {"outer", ordered_json{{"payload", ordered_json{{"client", guest()}}.dump()}}.dump()}}
+                                                                    .dump());
+        QTest::newRow("numbers as numbers") << QStringLiteral(
+            "{\"phone\": 79123456789, \"cardNumber\": 4276123412345678, "
+            "\"surname\": \"Иванова\"}");
+        QTest::newRow("labels and form fields") << QStringLiteral(
+            "guest phone[+79123456789] cardNumber=4276123412345678 "
+            "surname[Иванова]");
     }
     void texts() {
         QFETCH(QString, text);
@@ -125,7 +133,8 @@ private Q_SLOTS:
         TestServices services;
         logI(QStringLiteral("context ") +
              QString::fromStdString(ordered_json{{"client", guest()}}.dump()));
-        logE(QStringLiteral("failed"), QStringLiteral("{\"phoneNumber\":\"") + kPhone + u'"' + u'}');
+        logE(QStringLiteral("failed"),
+             QStringLiteral("{\"phoneNumber\":\"") + kPhone + u'"' + u'}');
         const QString all = services.logLines().join(u'\n');
         QVERIFY(all.contains(QStringLiteral("***6789")));
         QVERIFY2(!all.contains(kPhone) && !all.contains(kCard) && !all.contains(kSurname),

@@ -1,7 +1,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "support/libs/logger/logger.h"
@@ -151,7 +151,8 @@ private Q_SLOTS:
         for (int i = 0; i < lines; ++i) out.output(record(QString(200, u'z')));
         out.flush();
         const qint64 dropped = out.droppedLines();
-        const QStringList written = FileSource(dir.filePath(LimitedFileOutput::fileName)).readLines();
+        const QStringList written =
+            FileSource(dir.filePath(LimitedFileOutput::fileName)).readLines();
         const QStringList notes = written.filter(QStringLiteral("Пропущено строк лога"));
         QCOMPARE(written.size() - notes.size() + dropped, qint64(lines));
         if (dropped > 0) QVERIFY(!notes.isEmpty());

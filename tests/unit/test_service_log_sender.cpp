@@ -222,11 +222,13 @@ private Q_SLOTS:
         QStringList all;
         for (const auto& o : f.server.requests) {
             QVERIFY(o.body.raw.size() <= ServiceLogSender::maxBodyBytes);
-            for (const auto& v : ordered_json::parse(o.body.raw.toStdString())["streams"][0]["values"])
+            for (const auto& v :
+                 ordered_json::parse(o.body.raw.toStdString())["streams"][0]["values"])
                 all << QString::fromStdString(v[1].get<std::string>()).left(6);
         }
         QCOMPARE(all.size(), records);
-        for (int i = 0; i < records; ++i) QCOMPARE(all.at(i), QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')));
+        for (int i = 0; i < records; ++i)
+            QCOMPARE(all.at(i), QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')));
         QVERIFY(f.buffered().isEmpty());
     }
 

@@ -217,11 +217,10 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("aheadMs");
         QTest::addColumn<qint64>("remainingMs");
         QTest::newRow("within the longest lock") << qint64(90000) << qint64(90000);
-        QTest::newRow("exactly the longest lock")
-            << qint64(SettingsPinGuard::longestLock.count())
-            << qint64(SettingsPinGuard::longestLock.count());
-        QTest::newRow("a year ahead") << qint64(365) * 24 * 3600 * 1000
-                                      << qint64(SettingsPinGuard::longestLock.count());
+        QTest::newRow("exactly the longest lock") << qint64(SettingsPinGuard::longestLock.count())
+                                                  << qint64(SettingsPinGuard::longestLock.count());
+        QTest::newRow("a year ahead")
+            << qint64(365) * 24 * 3600 * 1000 << qint64(SettingsPinGuard::longestLock.count());
     }
     void farFutureLockEndIsCapped() {
         QFETCH(qint64, aheadMs);
@@ -266,12 +265,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("debugAsks");
         QTest::addColumn<QString>("pinInForce");
         QTest::addColumn<QString>("error");
-        QTest::newRow("configured") << "4321" << "1111" << true << true << "4321" << "";
+        QTest::newRow("configured") << "4321"
+                                    << "1111" << true << true << "4321"
+                                    << "";
         QTest::newRow("configured empty, default set")
-            << "" << "1111" << false << true << "1111"
+            << ""
+            << "1111" << false << true << "1111"
             << "PIN настроек не задан конфигурацией: настройки открыты без PIN, экран отладки "
                "просит PIN по умолчанию";
-        QTest::newRow("neither") << "" << "" << false << false << ""
+        QTest::newRow("neither") << ""
+                                 << "" << false << false << ""
                                  << "PIN настроек не задан ни конфигурацией, ни по умолчанию: "
                                     "настройки и экран отладки открыты без PIN";
     }

@@ -238,9 +238,8 @@ QCoro::Task<void> ServiceLogSender::sendLogs() {
 
     // Serialising up to a thousand records of 16 KB is no work for the UI thread. The batch
     // is a copy: texts are shared, never written, while the worker reads them.
-    const std::vector<Part> parts =
-        co_await QtConcurrent::run(&ServiceLogSender::buildParts, std::move(batch),
-                                   getStreamLabels(), m_settings);
+    const std::vector<Part> parts = co_await QtConcurrent::run(
+        &ServiceLogSender::buildParts, std::move(batch), getStreamLabels(), m_settings);
 
     int sent = 0;
     int lastStatus = 0;

@@ -121,26 +121,25 @@ void SettingsPinGuard::unlock() {
 // "wrong,locks,lock end in ms since the epoch (empty when not locked)".
 void SettingsPinGuard::store() {
     if (!m_storage || !m_storage->isOpen()) return;
-    m_storage->putString(keyLockState,
-                         QStringLiteral("%1,%2,%3")
-                             .arg(m_wrongInRow)
-                             .arg(m_locksInRow)
-                             .arg(m_lockedUntil ? QString::number(m_lockedUntil->toMSecsSinceEpoch())
-                                                : QString()));
+    m_storage->putString(
+        keyLockState,
+        QStringLiteral("%1,%2,%3")
+            .arg(m_wrongInRow)
+            .arg(m_locksInRow)
+            .arg(m_lockedUntil ? QString::number(m_lockedUntil->toMSecsSinceEpoch()) : QString()));
 }
 
 void SettingsPinGuard::restore() {
     if (!m_storage || !m_storage->isOpen()) return;
     const auto stored = m_storage->getStringNullable(keyLockState);
     if (!stored || stored->isEmpty()) return;
-    const QStringList parts = stored->size() <= kLongestStoredState
-                                  ? stored->split(u',')
-                                  : QStringList();
+    const QStringList parts =
+        stored->size() <= kLongestStoredState ? stored->split(u',') : QStringList();
     bool wrongOk = false, locksOk = false, untilOk = true;
     const int wrong = parts.size() == 3 ? parts[0].toInt(&wrongOk) : 0;
     const int locks = parts.size() == 3 ? parts[1].toInt(&locksOk) : 0;
-    const qint64 until = parts.size() == 3 && !parts[2].isEmpty() ? parts[2].toLongLong(&untilOk)
-                                                                   : 0;
+    const qint64 until =
+        parts.size() == 3 && !parts[2].isEmpty() ? parts[2].toLongLong(&untilOk) : 0;
     if (!wrongOk || !locksOk || !untilOk || wrong < 0 || locks < 0) {
         // Unreadable state counts as a lock just earned rather than as a clean slate.
         logE(QStringLiteral("Состояние блокировки PIN настроек не прочитано, блокировка заново"));

@@ -111,7 +111,7 @@ QCoro::Task<QVariant> ConnectDialogs::showSettingsPin() {
 }
 
 QCoro::Task<void> ConnectDialogs::throughPin(SettingsPinGuard::Door door,
-                                              std::function<void()> open) {
+                                             std::function<void()> open) {
     if (sl<SettingsPinGuard>()->asksAt(door)) {
         const QVariant result = co_await showSettingsPin();
         if (!isResultTrue(result)) co_return;

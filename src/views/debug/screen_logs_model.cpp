@@ -203,9 +203,9 @@ void ScreenLogsModel::load() {
     std::shared_ptr<LimitedFileOutput> fileOutput;
     if (isFileLoggingRegistered()) {
         fileOutput = r.get<LimitedFileOutput>();
-        filePath = fileOutput->fileSource() ? fileOutput->fileSource()->path()
-                                            : LimitedFileOutput::defaultDirectory() + u'/' +
-                                                  LimitedFileOutput::fileName;
+        filePath = fileOutput->fileSource()
+                       ? fileOutput->fileSource()->path()
+                       : LimitedFileOutput::defaultDirectory() + u'/' + LimitedFileOutput::fileName;
     }
     jobStarted();
     runOnWorker<Loaded>(

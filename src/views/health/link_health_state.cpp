@@ -165,8 +165,9 @@ LinkHealthState::View LinkHealthState::read() const {
         v.settingsPinMissing = true;
         v.settingsPin = guard->pinInForce().isEmpty()
                             ? QStringLiteral("PIN настроек: не задан, служебные экраны открыты")
-                            : QStringLiteral("PIN настроек: не задан, экран отладки просит "
-                                             "PIN по умолчанию");
+                            : QStringLiteral(
+                                  "PIN настроек: не задан, экран отладки просит "
+                                  "PIN по умолчанию");
     } else if (guard->isLocked()) {
         v.settingsPin = QStringLiteral("PIN настроек: задан, ввод заблокирован ещё ") +
                         durationText(guard->lockRemaining().count());

@@ -178,7 +178,8 @@ struct Screen : StubApp {
     QString entered() const { return pinState()->property("text").toString(); }
     static QStringList dots(int typed, int cells = 4) {
         QStringList out;
-        for (int i = 0; i < cells; ++i) out << (i < typed ? DialogSettingsPinState::dot : QString());
+        for (int i = 0; i < cells; ++i)
+            out << (i < typed ? DialogSettingsPinState::dot : QString());
         return out;
     }
     // The double tap on the working layout shows the order panel's staff buttons.
@@ -213,8 +214,8 @@ struct Screen : StubApp {
     // Pixels of the digit colour inside the first cell, as grabbed from the window.
     int inkInFirstCell() const {
         QQuickItem* cell = item(QStringLiteral("DialogSettingsPin_digit_0"));
-        const QRect r = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()))
-                            .toAlignedRect();
+        const QRect r =
+            cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height())).toAlignedRect();
         const QImage image = window->grabWindow();
         const QRgb ink = DialogSettingsPinState::digitColor().rgba();
         int n = 0;

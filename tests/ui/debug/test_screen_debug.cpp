@@ -411,15 +411,18 @@ private Q_SLOTS:
     void keyOnFileStaysWithItsHost_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("key");
-        QTest::newRow("the configured endpoint")
-            << "https://127.0.0.1:8443/api/v01/config-app/x/" << "Api-Key configured";
-        QTest::newRow("same host, other path, upgraded to https")
-            << "http://127.0.0.1:8443/other/" << "Api-Key configured";
+        QTest::newRow("the configured endpoint") << "https://127.0.0.1:8443/api/v01/config-app/x/"
+                                                 << "Api-Key configured";
+        QTest::newRow("same host, other path, upgraded to https") << "http://127.0.0.1:8443/other/"
+                                                                  << "Api-Key configured";
         QTest::newRow("the endpoint loaded last") << "https://localhost:9443/cfg/"
                                                   << "Api-Key stored";
-        QTest::newRow("another host") << "https://127.0.0.2:8443/x/" << "";
-        QTest::newRow("another port") << "https://127.0.0.1:9443/x/" << "";
-        QTest::newRow("not an address") << "nonsense" << "";
+        QTest::newRow("another host") << "https://127.0.0.2:8443/x/"
+                                      << "";
+        QTest::newRow("another port") << "https://127.0.0.1:9443/x/"
+                                      << "";
+        QTest::newRow("not an address") << "nonsense"
+                                        << "";
     }
     void keyOnFileStaysWithItsHost() {
         QFETCH(QString, url);
@@ -455,8 +458,8 @@ private Q_SLOTS:
         app.item(QStringLiteral("ScreenDebug_url"))
             ->setProperty("text", QStringLiteral("https://127.0.0.2:8443/cfg/"));
         app.tapOnDebugScreen(QStringLiteral("ScreenDebug_loadConfig"));
-        QTRY_VERIFY(app.services.logContains(
-            QStringLiteral("Ключ конфигурации не отправлен: адрес на другом хосте host[127.0.0.2]")));
+        QTRY_VERIFY(app.services.logContains(QStringLiteral(
+            "Ключ конфигурации не отправлен: адрес на другом хосте host[127.0.0.2]")));
         QVERIFY(!app.services.logContains(
             QStringLiteral("[ServiceOrvaneBuildConfig.fetchFromBackEnd] вызван")));
         QVERIFY(!app.services.logContains(QStringLiteral("Api-Key stored")));

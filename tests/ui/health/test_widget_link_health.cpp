@@ -57,14 +57,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("wrong");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("red");
-        QTest::newRow("set") << "4321" << "" << 0 << "PIN настроек: задан" << false;
+        QTest::newRow("set") << "4321"
+                             << "" << 0 << "PIN настроек: задан" << false;
         QTest::newRow("set, locked")
-            << "4321" << "" << 5 << "PIN настроек: задан, ввод заблокирован ещё 30 с" << false;
+            << "4321"
+            << "" << 5 << "PIN настроек: задан, ввод заблокирован ещё 30 с" << false;
         QTest::newRow("none configured, default in force")
-            << "" << "1111" << 0 << "PIN настроек: не задан, экран отладки просит PIN по умолчанию"
+            << ""
+            << "1111" << 0 << "PIN настроек: не задан, экран отладки просит PIN по умолчанию"
             << true;
         QTest::newRow("none at all")
-            << "" << "" << 0 << "PIN настроек: не задан, служебные экраны открыты" << true;
+            << ""
+            << "" << 0 << "PIN настроек: не задан, служебные экраны открыты" << true;
     }
     void settingsPinLine() {
         QFETCH(QString, configured);

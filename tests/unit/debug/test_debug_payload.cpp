@@ -79,10 +79,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("secret");
         QTest::addColumn<QString>("masked");  // how it shows
         // The mask is the same for every PIN: its length is no hint.
-        QTest::newRow("settings PIN, six digits")
-            << "{'settings_pin': '482916'}" << "482916" << "settings_pin: ***";
-        QTest::newRow("settings PIN, two digits")
-            << "{'settingsPin': '77'}" << "77" << "settingsPin: ***";
+        QTest::newRow("settings PIN, six digits") << "{'settings_pin': '482916'}"
+                                                  << "482916"
+                                                  << "settings_pin: ***";
+        QTest::newRow("settings PIN, two digits") << "{'settingsPin': '77'}"
+                                                  << "77"
+                                                  << "settingsPin: ***";
         QTest::newRow("password in a list")
             << "[{'password': 'hunter2-secret'}]" << "hunter2-secret" << "password: ***";
         QTest::newRow("access token") << "{'auth': {'access_token': 'eyJabc.def'}}"

@@ -242,9 +242,8 @@ void LimitedFileOutput::output(const LogRecord& record) {
 void LimitedFileOutput::flush() {
     if (!m_writer->thread.joinable()) return;
     std::unique_lock lock(m_writer->mutex);
-    m_writer->idle.wait(lock, [this] {
-        return m_writer->stop || (m_writer->queue.empty() && !m_writer->writing);
-    });
+    m_writer->idle.wait(
+        lock, [this] { return m_writer->stop || (m_writer->queue.empty() && !m_writer->writing); });
 }
 
 qint64 LimitedFileOutput::droppedLines() const {

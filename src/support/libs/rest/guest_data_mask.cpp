@@ -140,10 +140,9 @@ QString maskText(const QString& text) {
             // A bare number becomes a text, quoted like its key.
             return group == 4 ? m.captured(1) + u'"' + masked + m.captured(1) + u'"' : masked;
         });
-    return maskMatches(pairsMasked, label, 1, {2, 3},
-                       [](const QRegularExpressionMatch&, int, const QString& masked) {
-                           return masked;
-                       });
+    return maskMatches(
+        pairsMasked, label, 1, {2, 3},
+        [](const QRegularExpressionMatch&, int, const QString& masked) { return masked; });
 }
 
 }  // namespace GuestDataMask
