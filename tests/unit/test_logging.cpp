@@ -109,30 +109,31 @@ private Q_SLOTS:
         const QString current = dir.filePath(LimitedFileOutput::fileName);
         const QString previous = dir.filePath(LimitedFileOutput::previousFileName);
         {
-            // Lines of 99 characters and a line feed: ten fit in 1000 bytes.
+            // Lines of 99 characters and a line feed: ten fill 1000 bytes exactly.
             LimitedFileOutput out(1000, 5000, dir.path());
             for (int i = 0; i < 10; ++i) out.output(record(QString::number(i).repeated(99)));
             out.flush();
             QCOMPARE(QFileInfo(current).size(), 1000);
             QVERIFY(!QFile::exists(previous));
             out.output(record(QStringLiteral("next")));
-            out.output(record(QString(6000, u'x')));
             out.flush();
             QCOMPARE(FileSource(previous).readLines().size(), 10);
             QCOMPARE(FileSource(previous).readLines().first(), QString(99, u'0'));
-            const QStringList lines = FileSource(current).readLines();
-            QCOMPARE(lines.size(), 2);
-            QCOMPARE(lines.first(), QStringLiteral("next"));
-            QCOMPARE(lines.last().size(), 5000);  // the file gets the first 5000 characters
+            QCOMPARE(FileSource(current).readLines(), QStringList{QStringLiteral("next")});
+            // A line longer than the file may be stands alone in a file, cut.
+            out.output(record(QString(6000, u'x')));
+            out.flush();
+            QCOMPARE(FileSource(previous).readLines(), QStringList{QStringLiteral("next")});
+            QCOMPARE(FileSource(current).readLines(), QStringList{QString(5000, u'x')});
         }
         // A new output appends to the file that is there.
         {
-            LimitedFileOutput again(1000, 5000, dir.path());
+            LimitedFileOutput again(LimitedFileOutput::defaultMaxBytes, 5000, dir.path());
             again.output(record(QStringLiteral("after a restart")));
             again.flush();
         }
-        QCOMPARE(FileSource(current).readLines().last(), QStringLiteral("after a restart"));
-        QCOMPARE(FileSource(current).readLines().size(), 3);
+        QCOMPARE(FileSource(current).readLines(),
+                 (QStringList{QString(5000, u'x'), QStringLiteral("after a restart")}));
         constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                 QFileDevice::ReadOther | QFileDevice::WriteOther;
         for (const QString& path : {current, previous}) {
