@@ -222,8 +222,8 @@ private Q_SLOTS:
         QStringList all;
         for (const auto& o : f.server.requests) {
             QVERIFY(o.body.raw.size() <= ServiceLogSender::maxBodyBytes);
-            for (const auto& v :
-                 ordered_json::parse(o.body.raw.toStdString())["streams"][0]["values"])
+            const ordered_json body = ordered_json::parse(o.body.raw.toStdString());
+            for (const auto& v : body["streams"][0]["values"])
                 all << QString::fromStdString(v[1].get<std::string>()).left(6);
         }
         QCOMPARE(all.size(), records);
