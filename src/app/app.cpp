@@ -18,6 +18,7 @@
 #include "app/services/service_device.h"
 #include "app/services/service_payloads.h"
 #include "app/services/service_terminals.h"
+#include "app/services/settings_pin_guard.h"
 #include "app/startup_status.h"
 #include "configs/config.h"
 #include "support/app/service_registry.h"
@@ -65,6 +66,8 @@ QCoro::Task<void> App::init(std::shared_ptr<Config> config) {
     co_await device->getDeviceName();
     sl<ServicePayloads>()->init();
     sl<ServiceTerminals>()->init();
+    // The PIN lock is back from the preferences before any staff door can be tried.
+    sl<SettingsPinGuard>()->reportIfNoPin();
     // Created here so its failed-image list exists before any screen reports into it.
     sl<ServiceAppContext>();
     sl<ServiceConnectionHealth>()->init();

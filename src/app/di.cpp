@@ -32,6 +32,7 @@
 #include "support/libs/logger/logger.h"
 #include "support/libs/reporting/error_reporting_client.h"
 #include "support/libs/rest/request_exception.h"
+#include "support/tools/tools_storage.h"
 #include "support/utils/scheduler.h"
 
 QCoro::Task<void> setupDI() {
@@ -77,7 +78,8 @@ QCoro::Task<void> setupDI() {
         [] { return std::make_shared<ServiceTerminals>(sl<Scheduler>()); });
     r.registerLazySingleton<SettingsPinGuard>([] {
         return std::make_shared<SettingsPinGuard>(
-            sl<Scheduler>(), [] { return sl<ServiceTerminals>()->getSettingsPin(); });
+            sl<Scheduler>(), [] { return sl<ServiceTerminals>()->getSettingsPin(); },
+            [] { return sl<Config>()->defaultSettingsPin(); }, sl<ToolsStorage>());
     });
     r.registerLazySingleton<ServiceAppContext>(
         [] { return std::make_shared<ServiceAppContext>(); });

@@ -157,6 +157,45 @@ private Q_SLOTS:
         QCOMPARE(sender->droppedUnreported(), 0);
     }
 
+    // A server that refuses every push with 413: the buffer stays bounded, each refused batch
+    // goes with a line that counts it, and once the server takes pushes again the next one
+    // is accepted, count included.
+    void refusedWith413IsDroppedAndCountedThenAccepted() {
+        auto sender = sl<ServiceLogSender>();
+        sender->init();
+        m_stub->lokiDown(QStringLiteral("status"), 413);
+        static const QRegularExpression counted(
+            QStringLiteral("Сервер логов отклонил пачку код\\(413\\), удалено логов: (\\d+)"));
+        for (int round = 0; round < 2; ++round) {
+            seed(1500, QStringLiteral("refused"));
+            QVERIFY(int(sender->buffer().size()) <= ServiceLogSender::maxBufferSize);
+            nextPush();
+            QVERIFY(!sender->lastResult()->success);
+            QCOMPARE(sender->lastResult()->statusCode, 413);
+            // Nothing of the refused batch is left to be tried again ...
+            for (const auto& e : sender->buffer())
+                QVERIFY2(!e.message.contains(QStringLiteral("refused seq[")),
+                         qPrintable(e.message));
+            // ... and a line says how much went.
+            const QString last = m_services->logLines().last();
+            const auto m = counted.match(last);
+            QVERIFY2(m.hasMatch(), qPrintable(last));
+            QVERIFY(m.captured(1).toInt() >= ServiceLogSender::maxBufferedBeforeAdd);
+        }
+        QVERIFY(m_stub->loki().value("refused").toInt() >= 2);
+
+        m_stub->lokiUp();
+        nextPush();
+        QVERIFY(sender->lastResult()->success);
+        const QJsonArray values = accepted().last().toObject().value("values").toArray();
+        QString all;
+        for (const auto& v : values) all += v.toArray().at(1).toString() + u'\n';
+        QVERIFY(all.contains(QStringLiteral("Сервер логов отклонил пачку код(413)")));
+        QVERIFY(!all.contains(QStringLiteral("refused seq[")));
+        for (const auto& b : m_stub->loki().value("bodies").toArray())
+            QVERIFY(b.toString().toUtf8().size() <= ServiceLogSender::maxBodyBytes);
+    }
+
     void noSecretInAnyPushedBody() {
         const QString bearer = QStringLiteral("eyJhbGciOiJSUzI1NiJ9.c2VjcmV0LXRva2Vu.Zm9vYmFy");
         const QString pin = QStringLiteral("9753");

@@ -20,7 +20,15 @@ struct StubApp {
     std::shared_ptr<TestConfig> config = TestConfig::forStub(stub);
 
     // `stubEnv` sets the stand-in back end up differently (e.g. another settings PIN).
-    explicit StubApp(const QHash<QString, QString>& stubEnv = {}) : stub(stubEnv) {
+    explicit StubApp(const QHash<QString, QString>& stubEnv = {}) : stub(stubEnv) { boot(); }
+
+    // The display starts again over what it stored; the back end keeps running.
+    void restart() {
+        services.restart();
+        boot();
+    }
+
+    void boot() {
         auto& r = ServiceRegistry::instance();
         r.registerSingleton<Config>(config);
         r.registerLazySingleton<ServiceRabbit>([this] {

@@ -7,6 +7,10 @@
 
 TestServices::TestServices() : m_scheduler(std::make_shared<FakeScheduler>()) {
     QStandardPaths::setTestModeEnabled(true);
+    restart();
+}
+
+void TestServices::restart() {
     auto& r = ServiceRegistry::instance();
     r.reset();
     r.registerSingleton<Scheduler>(m_scheduler);

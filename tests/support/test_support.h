@@ -20,6 +20,9 @@ class TestServices {
 public:
     TestServices();
     ~TestServices();
+    // An empty registry again, as a new process would find it, over the same preference
+    // store and clock.
+    void restart();
 
     FakeScheduler& scheduler() { return *m_scheduler; }
     std::shared_ptr<FakeScheduler> schedulerPtr() { return m_scheduler; }

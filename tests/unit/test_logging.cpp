@@ -1,5 +1,7 @@
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "support/libs/logger/logger.h"
@@ -12,6 +14,19 @@ struct ServiceRabbit {
 
 LogRecord record(const QString& line) {
     return LogRecord{LogLevel::info, line, std::nullopt, {line}};
+}
+
+// What Qt's own console handler is handed for a warning, with the routing installed in front
+// of it (a stand-in for that handler, which must still see every message).
+QStringList qtConsoleFor(const QString& message) {
+    static QStringList console;
+    console.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { console << m; });
+    installQtMessageRouting();
+    qWarning("%s", qPrintable(message));
+    qInstallMessageHandler(before);
+    return console;
 }
 
 std::chrono::system_clock::time_point at(qint64 msSinceEpoch, int micro) {
@@ -87,22 +102,61 @@ private Q_SLOTS:
         QCOMPARE(kept.back().message, QStringLiteral("1001"));
     }
 
-    void fileTrimsAndCutsLongLines() {
+    // The file is appended to and, once it would pass its size, moved aside whole; a long
+    // line is cut. The owner alone may read it.
+    void fileRotatesBySizeAndCutsLongLines() {
         QTemporaryDir dir;
+        const QString current = dir.filePath(LimitedFileOutput::fileName);
+        const QString previous = dir.filePath(LimitedFileOutput::previousFileName);
         {
-            LimitedFileOutput out(500, 5000, 0.2, dir.path());
-            for (int i = 1; i <= 500; ++i) out.output(record(QString::number(i)));
-            QCOMPARE(out.fileSource()->readLines().size(), 500);
+            // Lines of 99 characters and a line feed: ten fill 1000 bytes exactly.
+            LimitedFileOutput out(1000, 5000, dir.path());
+            for (int i = 0; i < 10; ++i) out.output(record(QString::number(i).repeated(99)));
+            out.flush();
+            QCOMPARE(QFileInfo(current).size(), 1000);
+            QVERIFY(!QFile::exists(previous));
+            out.output(record(QStringLiteral("next")));
+            out.flush();
+            QCOMPARE(FileSource(previous).readLines().size(), 10);
+            QCOMPARE(FileSource(previous).readLines().first(), QString(99, u'0'));
+            QCOMPARE(FileSource(current).readLines(), QStringList{QStringLiteral("next")});
+            // A line longer than the file may be stands alone in a file, cut.
             out.output(record(QString(6000, u'x')));
-            const QStringList lines = out.fileSource()->readLines();
-            QCOMPARE(lines.size(), 400);
-            QCOMPARE(lines.first(), QStringLiteral("102"));
-            QCOMPARE(lines.last().size(), 5000);  // the file gets the first 5000 characters
+            out.flush();
+            QCOMPARE(FileSource(previous).readLines(), QStringList{QStringLiteral("next")});
+            QCOMPARE(FileSource(current).readLines(), QStringList{QString(5000, u'x')});
         }
-        // A new output on the same file counts the lines already there.
-        LimitedFileOutput again(500, 5000, 0.2, dir.path());
-        again.output(record(QStringLiteral("next")));
-        QCOMPARE(again.fileSource()->rowsCount(), 401);
+        // A new output appends to the file that is there.
+        {
+            LimitedFileOutput again(LimitedFileOutput::defaultMaxBytes, 5000, dir.path());
+            again.output(record(QStringLiteral("after a restart")));
+            again.flush();
+        }
+        QCOMPARE(FileSource(current).readLines(),
+                 (QStringList{QString(5000, u'x'), QStringLiteral("after a restart")}));
+        constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                QFileDevice::ReadOther | QFileDevice::WriteOther;
+        for (const QString& path : {current, previous}) {
+            QVERIFY(QFile::permissions(path).testFlags(QFileDevice::ReadOwner |
+                                                       QFileDevice::WriteOwner));
+            QVERIFY(!(QFile::permissions(path) & others));
+        }
+    }
+
+    // However fast lines come, the queue stays bounded: the rest is dropped and counted, and
+    // the file says how many went.
+    void fullQueueDropsAndCounts() {
+        QTemporaryDir dir;
+        LimitedFileOutput out(64 * 1024 * 1024, 5000, dir.path());
+        const int lines = LimitedFileOutput::maxQueuedLines * 20;
+        for (int i = 0; i < lines; ++i) out.output(record(QString(200, u'z')));
+        out.flush();
+        const qint64 dropped = out.droppedLines();
+        const QStringList written =
+            FileSource(dir.filePath(LimitedFileOutput::fileName)).readLines();
+        const QStringList notes = written.filter(QStringLiteral("Пропущено строк лога"));
+        QCOMPARE(written.size() - notes.size() + dropped, qint64(lines));
+        if (dropped > 0) QVERIFY(!notes.isEmpty());
     }
 
     void readLinesSplitsAnyTerminator() {
@@ -214,16 +268,22 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, logged);
         TestServices services;
-        static QStringList console;
-        console.clear();
-        // Stands in for Qt's own console handler, which must still see every message.
-        const QtMessageHandler before = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& m) { console << m; });
-        installQtMessageRouting();
-        qWarning("%s", qPrintable(message));
-        qInstallMessageHandler(before);
+        const QStringList console = qtConsoleFor(message);
         QVERIFY2(services.logContains(logged), qPrintable(services.logLines().join(u'\n')));
         QCOMPARE(console, QStringList{message});
+    }
+
+    // Qt's own lines handed back to Qt pass the same mask as every logged line.
+    void qtLinesHandedBackAreMasked() {
+        TestServices services;
+        const QStringList console = qtConsoleFor(
+            QStringLiteral(R"(reply {"phoneNumber":"+79123456789","password":"hunter2-secret"})"));
+        QCOMPARE(console.size(), 1);
+        QVERIFY2(!console.first().contains(QStringLiteral("3456789")), qPrintable(console.first()));
+        QVERIFY(!console.first().contains(QStringLiteral("hunter2-secret")));
+        QVERIFY(console.first().contains(QStringLiteral("***6789")));
+        const QString logged = services.logLines().join(u'\n');
+        QVERIFY(!logged.contains(QStringLiteral("3456789")));
     }
 };
 

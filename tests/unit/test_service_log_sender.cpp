@@ -162,7 +162,87 @@ private Q_SLOTS:
         f.clock().advance(Millis(299 * 1000));
         QCOMPARE(f.server.requests.size(), pushes);
         f.clock().advance(Millis(1000));
-        QCOMPARE(f.server.requests.size(), pushes + 1);
+        // The body is built on a worker; the request follows on the loop.
+        QTRY_COMPARE(f.server.requests.size(), pushes + 1);
+    }
+
+    // A batch the server will never take is dropped with a counted line; a server that asks
+    // to wait, or fails itself, gets the batch again.
+    void refusedBatchesAreDroppedAndCounted_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("413 too large") << 413 << true;
+        QTest::newRow("400 malformed") << 400 << true;
+        QTest::newRow("401 credentials") << 401 << true;
+        QTest::newRow("408 time-out: again later") << 408 << false;
+        QTest::newRow("429 rate limit: again later") << 429 << false;
+        QTest::newRow("503 server down: again later") << 503 << false;
+    }
+    void refusedBatchesAreDroppedAndCounted() {
+        QFETCH(int, status);
+        QFETCH(bool, dropped);
+        Fixture f;
+        for (int i = 0; i < 3; ++i) f.add(QStringLiteral("line %1").arg(i));
+        f.server.answers = {{status, QStringLiteral("refused")}, {204, {}}};
+        f.push();
+        QCOMPARE(f.buffered().contains(QStringLiteral("line 0")), !dropped);
+        QCOMPARE(f.sender->droppedTotal(), dropped ? 3 : 0);
+        QCOMPARE(f.services.logContains(ServiceLogSender::refusedReportText(3, status)), dropped);
+        QCOMPARE(f.sender->lastResult()->statusCode, status);
+        QVERIFY(f.sender->isTimerActive());
+        // The next push carries the count (or the batch again) and empties the buffer.
+        f.push();
+        const QString sent = f.server.lastLines().join(u'\n');
+        QCOMPARE(sent.contains(ServiceLogSender::refusedReportText(3, status)), dropped);
+        QCOMPARE(sent.contains(QStringLiteral("line 0")), !dropped);
+        QVERIFY(f.sender->lastResult()->success);
+        QVERIFY(f.buffered().isEmpty());
+    }
+
+    // Bodies stay within the limit however the records are sized, and together carry every
+    // record once, in order.
+    void pushesAreSplitIntoBoundedBodies_data() {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("chars");
+        QTest::addColumn<int>("bodies");
+        QTest::newRow("small: one body") << 50 << 100 << 1;
+        QTest::newRow("a full buffer of cut records") << 1001 << 20000 << 16;
+        QTest::newRow("just over one body") << 70 << 16000 << 2;
+    }
+    void pushesAreSplitIntoBoundedBodies() {
+        QFETCH(int, records);
+        QFETCH(int, chars);
+        QFETCH(int, bodies);
+        Fixture f;
+        registerLogger(false);  // only the records under test
+        for (int i = 0; i < records; ++i)
+            f.add(QStringLiteral("r%1 ").arg(i, 5, 10, QLatin1Char('0')) + QString(chars, u'x'));
+        f.push();
+        QCOMPARE(int(f.server.requests.size()), bodies);
+        QStringList all;
+        for (const auto& o : f.server.requests) {
+            QVERIFY(o.body.raw.size() <= ServiceLogSender::maxBodyBytes);
+            const ordered_json body = ordered_json::parse(o.body.raw.toStdString());
+            for (const auto& v : body["streams"][0]["values"])
+                all << QString::fromStdString(v[1].get<std::string>()).left(6);
+        }
+        QCOMPARE(all.size(), records);
+        for (int i = 0; i < records; ++i)
+            QCOMPARE(all.at(i), QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')));
+        QVERIFY(f.buffered().isEmpty());
+    }
+
+    void oneRecordIsCutWithAMarker() {
+        Fixture f;
+        f.add(QString(ServiceLogSender::maxRecordChars, u'a'));
+        f.add(QString(ServiceLogSender::maxRecordChars + 1, u'b'));
+        f.add(QString(1000000, u'c'));
+        const QStringList kept = f.buffered();
+        QCOMPARE(kept.at(0).size(), ServiceLogSender::maxRecordChars);
+        QCOMPARE(kept.at(1), QString(ServiceLogSender::maxRecordChars, u'b') +
+                                 QStringLiteral(" …[обрезано, всего символов 16385]"));
+        QVERIFY(kept.at(2).startsWith(QString(ServiceLogSender::maxRecordChars, u'c') +
+                                      QStringLiteral(" …[обрезано, всего символов 1000000]")));
     }
 
     void tooFarBehindDropsExactlyOlderRecords() {
@@ -303,11 +383,14 @@ private Q_SLOTS:
         f.clock().advance(ServiceLogSender::sendPeriod - Millis(1));
         QVERIFY(f.server.requests.empty());
         f.clock().advance(Millis(1));
-        QCOMPARE(f.server.requests.size(), size_t(1));
+        QTRY_COMPARE(f.server.requests.size(), size_t(1));
+        QTRY_VERIFY(!f.sender->isSending());
         // A second init re-arms instead of adding a timer.
         f.sender->init();
         f.sender->init();
         f.clock().advance(ServiceLogSender::sendPeriod);
+        QTRY_COMPARE(f.server.requests.size(), size_t(2));
+        QTest::qWait(50);
         QCOMPARE(f.server.requests.size(), size_t(2));
     }
 };

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "app/services/settings_pin_guard.h"
+#include "support/tools/tools_storage.h"
 #include "test_support.h"
 
 namespace {
@@ -12,12 +13,26 @@ const QString kPin = QStringLiteral("918273");
 struct Guarded {
     TestServices services;
     QString pin = kPin;
+    QString defaultPin;
     QList<bool> lockChanges;
     std::unique_ptr<SettingsPinGuard> guard;
 
     Guarded() {
-        guard = std::make_unique<SettingsPinGuard>(services.schedulerPtr(), [this] { return pin; });
+        awaitTask(sl<ToolsStorage>()->init());
+        start();
+    }
+    // A new guard over the same preferences, as after a restart of the display.
+    void start() {
+        guard.reset();
+        guard = std::make_unique<SettingsPinGuard>(
+            services.schedulerPtr(), [this] { return pin; }, [this] { return defaultPin; },
+            sl<ToolsStorage>());
         guard->setOnLockChanged([this](bool locked) { lockChanges << locked; });
+    }
+    void restart() {
+        // Timers of the old process die with it.
+        guard.reset();
+        start();
     }
     void wrong(int times) {
         for (int i = 0; i < times; ++i)
@@ -162,6 +177,130 @@ private Q_SLOTS:
         QFETCH(QString, pin);
         QFETCH(QString, mask);
         QCOMPARE(SettingsPinGuard::maskFor(pin), mask);
+    }
+
+    // A restart neither ends a lock nor forgets the wrong PINs counted so far.
+    void restartKeepsTheCountAndTheLock() {
+        Guarded g;
+        auto& clock = g.services.scheduler();
+        g.wrong(3);
+        g.restart();
+        QCOMPARE(g.guard->wrongInRow(), 3);
+        g.wrong(2);
+        QVERIFY(g.guard->isLocked());
+        clock.advance(Millis(10000));
+        g.restart();
+        QVERIFY(g.guard->isLocked());
+        QCOMPARE(g.guard->lockRemaining(), Millis(20000));
+        QCOMPARE(g.guard->check(kPin), SettingsPinGuard::Result::locked);
+        QVERIFY(g.services.logContains(
+            QStringLiteral("Блокировка ввода PIN настроек восстановлена секунд[20]")));
+        // The restored lock ends on time, and the next one is twice as long.
+        clock.advance(Millis(20000));
+        QVERIFY(!g.guard->isLocked());
+        QCOMPARE(g.lockChanges.last(), false);
+        g.restart();
+        QVERIFY(!g.guard->isLocked());
+        g.wrong(5);
+        QCOMPARE(g.guard->lockRemaining(), Millis(60000));
+        // A right PIN clears what is kept, too.
+        clock.advance(Millis(60000));
+        QCOMPARE(g.guard->check(kPin), SettingsPinGuard::Result::accepted);
+        g.restart();
+        g.wrong(5);
+        QCOMPARE(g.guard->lockRemaining(), Millis(30000));
+        g.noPinLogged();
+    }
+
+    // A lock end set by a clock far ahead lasts no longer than the longest lock.
+    void farFutureLockEndIsCapped_data() {
+        QTest::addColumn<qint64>("aheadMs");
+        QTest::addColumn<qint64>("remainingMs");
+        QTest::newRow("within the longest lock") << qint64(90000) << qint64(90000);
+        QTest::newRow("exactly the longest lock") << qint64(SettingsPinGuard::longestLock.count())
+                                                  << qint64(SettingsPinGuard::longestLock.count());
+        QTest::newRow("a year ahead")
+            << qint64(365) * 24 * 3600 * 1000 << qint64(SettingsPinGuard::longestLock.count());
+    }
+    void farFutureLockEndIsCapped() {
+        QFETCH(qint64, aheadMs);
+        QFETCH(qint64, remainingMs);
+        Guarded g;
+        const qint64 end = g.services.scheduler().now().toMSecsSinceEpoch() + aheadMs;
+        sl<ToolsStorage>()->putString(SettingsPinGuard::keyLockState,
+                                      QStringLiteral("0,1,%1").arg(end));
+        g.restart();
+        QCOMPARE(g.guard->lockRemaining(), Millis(remainingMs));
+        g.services.scheduler().advance(Millis(remainingMs));
+        QVERIFY(!g.guard->isLocked());
+    }
+
+    // What is kept is read as ours only when it has our shape; anything else locks.
+    void unreadableStateLocks_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("not numbers") << "a,b,c" << true;
+        QTest::newRow("too few parts") << "3" << true;
+        QTest::newRow("negative") << "-1,0," << true;
+        QTest::newRow("overlong") << QString(100, u'1') << true;
+        QTest::newRow("lock end passed") << "2,0,1000" << false;
+        QTest::newRow("nothing kept") << "" << false;
+    }
+    void unreadableStateLocks() {
+        QFETCH(QString, stored);
+        QFETCH(bool, locked);
+        Guarded g;
+        sl<ToolsStorage>()->putString(SettingsPinGuard::keyLockState, stored);
+        g.restart();
+        QCOMPARE(g.guard->isLocked(), locked);
+        if (locked) QCOMPARE(g.guard->lockRemaining(), SettingsPinGuard::firstLock);
+    }
+
+    // The settings entry asks for the configured PIN; the debug screen falls back to the
+    // default one. Without any PIN both open, and that is an error logged once.
+    void doorsAskForThePinInForce_data() {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("fallback");
+        QTest::addColumn<bool>("settingsAsks");
+        QTest::addColumn<bool>("debugAsks");
+        QTest::addColumn<QString>("pinInForce");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("configured") << "4321"
+                                    << "1111" << true << true << "4321"
+                                    << "";
+        QTest::newRow("configured empty, default set")
+            << ""
+            << "1111" << false << true << "1111"
+            << "PIN настроек не задан конфигурацией: настройки открыты без PIN, экран отладки "
+               "просит PIN по умолчанию";
+        QTest::newRow("neither") << ""
+                                 << "" << false << false << ""
+                                 << "PIN настроек не задан ни конфигурацией, ни по умолчанию: "
+                                    "настройки и экран отладки открыты без PIN";
+    }
+    void doorsAskForThePinInForce() {
+        QFETCH(QString, configured);
+        QFETCH(QString, fallback);
+        QFETCH(bool, settingsAsks);
+        QFETCH(bool, debugAsks);
+        QFETCH(QString, pinInForce);
+        QFETCH(QString, error);
+        Guarded g;
+        g.pin = configured;
+        g.defaultPin = fallback;
+        QCOMPARE(g.guard->asksAt(SettingsPinGuard::Door::settings), settingsAsks);
+        QCOMPARE(g.guard->asksAt(SettingsPinGuard::Door::debug), debugAsks);
+        QCOMPARE(g.guard->pinInForce(), pinInForce);
+        QCOMPARE(g.guard->noPinConfigured(), configured.isEmpty());
+        if (!pinInForce.isEmpty()) {
+            QCOMPARE(g.guard->check(pinInForce), SettingsPinGuard::Result::accepted);
+        }
+        int errors = 0;
+        for (const auto& line : g.services.logLines())
+            if (line.contains(QStringLiteral(" [E] ")) && line.contains(QStringLiteral("PIN")))
+                ++errors;
+        QCOMPARE(errors, error.isEmpty() ? 0 : 1);
+        if (!error.isEmpty()) QVERIFY(g.services.logContains(error));
     }
 
     // A guard that goes while locked leaves no timer behind to call it.

@@ -1,6 +1,8 @@
 #include "app/services/service_log_sender.h"
 
+#include <QCoro/QCoroFuture>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <string>
 #include <unordered_set>
@@ -75,19 +77,24 @@ std::shared_ptr<ServiceLogSender> ServiceLogSender::fromConfig() {
     return std::make_shared<ServiceLogSender>(r.get<Scheduler>(), std::move(s));
 }
 
-QString ServiceLogSender::basicToken() const {
-    return QString::fromLatin1(
-        (m_settings.username + u':' + m_settings.password).toUtf8().toBase64());
+QString ServiceLogSender::basicToken(const Settings& settings) {
+    return QString::fromLatin1((settings.username + u':' + settings.password).toUtf8().toBase64());
 }
 
-QString ServiceLogSender::scrubOwnCredentials(QString text) const {
-    if (!m_settings.password.isEmpty()) {
-        text.replace(m_settings.password, CredentialMask::mask);
-        text.replace(basicToken(), CredentialMask::mask);
-        text.replace(QString::fromLatin1(QUrl::toPercentEncoding(m_settings.password)),
+QString ServiceLogSender::scrub(const Settings& settings, QString text) {
+    if (!settings.password.isEmpty()) {
+        text.replace(settings.password, CredentialMask::mask);
+        text.replace(basicToken(settings), CredentialMask::mask);
+        text.replace(QString::fromLatin1(QUrl::toPercentEncoding(settings.password)),
                      CredentialMask::mask);
     }
     return text;
+}
+
+QString ServiceLogSender::cutRecord(const QString& text) {
+    if (text.size() <= maxRecordChars) return text;
+    return text.left(maxRecordChars) + QStringLiteral(" …[обрезано, всего символов ") +
+           QString::number(text.size()) + u']';
 }
 
 void ServiceLogSender::addLog(const LogRecord& record) {
@@ -104,8 +111,9 @@ void ServiceLogSender::addLog(const LogRecord& record) {
     Entry e;
     e.id = m_nextId++;
     e.level = record.level;
-    e.message = scrubOwnCredentials(CredentialMask::maskText(record.message));
-    if (record.error) e.error = scrubOwnCredentials(CredentialMask::maskText(*record.error));
+    e.message = cutRecord(scrubOwnCredentials(CredentialMask::maskText(record.message)));
+    if (record.error)
+        e.error = cutRecord(scrubOwnCredentials(CredentialMask::maskText(*record.error)));
     e.time = m_scheduler->now();
     m_buffer.push_back(std::move(e));
 }
@@ -149,26 +157,44 @@ ordered_json ServiceLogSender::getStreamLabels() const {
     return labels;
 }
 
-ordered_json ServiceLogSender::logsToJson(const std::vector<Entry>& batch) const {
-    ordered_json values = ordered_json::array();
+QString ServiceLogSender::refusedReportText(qint64 count, int status) {
+    return QStringLiteral("Сервер логов отклонил пачку код(") + QString::number(status) +
+           QStringLiteral("), удалено логов: ") + QString::number(count);
+}
+
+std::vector<ServiceLogSender::Part> ServiceLogSender::buildParts(const std::vector<Entry>& batch,
+                                                                 const ordered_json& labels,
+                                                                 const Settings& settings) {
+    const auto dump = [](const ordered_json& j) {
+        return QByteArray::fromStdString(
+            j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    };
+    const QByteArray head = "{\"streams\":[{\"stream\":" + dump(labels) + ",\"values\":[";
+    const QByteArray tail = "]}]}";
+    std::vector<Part> parts;
+    Part part;
+    part.body = head;
+    const auto close = [&] {
+        part.body += tail;
+        parts.push_back(std::move(part));
+        part = Part{};
+        part.body = head;
+    };
     for (const auto& e : batch) {
-        values.push_back(ordered_json::array(
-            {std::to_string(nanosSinceEpoch(e.time)), utf8(scrubOwnCredentials(e.message))}));
+        const QByteArray value = dump(ordered_json::array(
+            {std::to_string(nanosSinceEpoch(e.time)), utf8(scrub(settings, e.message))}));
+        const qsizetype comma = part.ids.empty() ? 0 : 1;
+        // A record is cut long before it could fill a body alone.
+        if (!part.ids.empty() &&
+            part.body.size() + comma + value.size() + tail.size() > maxBodyBytes) {
+            close();
+        }
+        if (!part.ids.empty()) part.body += ',';
+        part.body += value;
+        part.ids.push_back(e.id);
     }
-    return values;
-}
-
-ordered_json ServiceLogSender::getStream(const std::vector<Entry>& batch) const {
-    ordered_json stream = ordered_json::object();
-    stream["stream"] = getStreamLabels();
-    stream["values"] = logsToJson(batch);
-    return stream;
-}
-
-ordered_json ServiceLogSender::getBody(const std::vector<Entry>& batch) const {
-    ordered_json body = ordered_json::object();
-    body["streams"] = ordered_json::array({getStream(batch)});
-    return body;
+    if (!part.ids.empty() || parts.empty()) close();
+    return parts;
 }
 
 QCoro::Task<void> ServiceLogSender::sendLogs() {
@@ -189,13 +215,12 @@ QCoro::Task<void> ServiceLogSender::sendLogs() {
     m_inFlightLastId = batch.empty() ? 0 : batch.back().id;
     m_droppedInFlight = 0;
     const qint64 droppedReported = m_droppedUnreported;
-    std::vector<Entry> shipped = batch;
     if (droppedReported > 0) {
         Entry report;
         report.level = LogLevel::warning;
         report.message = droppedReportText(droppedReported);
         report.time = m_scheduler->now();
-        shipped.push_back(std::move(report));
+        batch.push_back(std::move(report));
     }
 
     if (m_settings.baseUrl.isEmpty()) {
@@ -211,49 +236,97 @@ QCoro::Task<void> ServiceLogSender::sendLogs() {
         co_return;
     }
 
-    RequestOptions o;
-    o.method = QStringLiteral("POST");
-    o.baseUrl = m_settings.baseUrl;
-    o.path = pushPath;
-    o.headers = getHeaders();
-    o.body.kind = RequestBody::Kind::Raw;
-    o.body.raw = QByteArray::fromStdString(
-        getBody(shipped).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    o.contentType = QStringLiteral("application/json");
+    // Serialising up to a thousand records of 16 KB is no work for the UI thread. The batch
+    // is a copy: texts are shared, never written, while the worker reads them.
+    const std::vector<Part> parts = co_await QtConcurrent::run(
+        &ServiceLogSender::buildParts, std::move(batch), getStreamLabels(), m_settings);
 
-    std::optional<HttpResponse> answer;
-    QString thrown;
-    try {
-        answer = co_await m_transport(std::move(o));
-    } catch (const std::exception& e) {
-        thrown = errorText(e);
-    } catch (...) {
-        thrown = QStringLiteral("unknown error");
+    int sent = 0;
+    int lastStatus = 0;
+    bool refused = false;
+    int okStatus = 0;
+    for (const Part& part : parts) {
+        RequestOptions o;
+        o.method = QStringLiteral("POST");
+        o.baseUrl = m_settings.baseUrl;
+        o.path = pushPath;
+        o.headers = getHeaders();
+        o.body.kind = RequestBody::Kind::Raw;
+        o.body.raw = part.body;
+        o.contentType = QStringLiteral("application/json");
+
+        std::optional<HttpResponse> answer;
+        QString thrown;
+        try {
+            answer = co_await m_transport(std::move(o));
+        } catch (const std::exception& e) {
+            thrown = errorText(e);
+        } catch (...) {
+            thrown = QStringLiteral("unknown error");
+        }
+        if (!answer) {
+            m_lastResult =
+                PushResult{m_scheduler->now(), false, 0, sent, scrubOwnCredentials(thrown)};
+            onErrorLogSend(thrown);
+            co_return;
+        }
+        const int status = answer->statusCode;
+        const bool carriesReport = !part.ids.empty() && part.ids.back() == 0;
+        if (QString::number(status).startsWith(u'2')) {
+            sent += int(part.ids.size());
+            okStatus = status;
+            onSuccessLogSend(part.ids, carriesReport ? droppedReported : 0);
+            continue;
+        }
+        const QString failure = QStringLiteral("Ошибка отправки логов код(") +
+                                QString::number(status) + QStringLiteral(") [") +
+                                answer->bodyText() + u']';
+        if (!isRefusal(status, failure)) {
+            m_lastResult =
+                PushResult{m_scheduler->now(), false, status, sent, scrubOwnCredentials(failure)};
+            onErrorLogSend(failure);
+            co_return;
+        }
+        refused = true;
+        lastStatus = status;
+        m_lastResult =
+            PushResult{m_scheduler->now(), false, status, sent, scrubOwnCredentials(failure)};
+        // The drop report went with the refused part: its drops stay lost, and counted.
+        if (carriesReport)
+            m_droppedUnreported = std::max<qint64>(0, m_droppedUnreported - droppedReported);
+        onRefusedLogSend(part.ids, status, failure);
     }
-    if (!answer) {
-        m_lastResult = PushResult{m_scheduler->now(), false, 0, 0, scrubOwnCredentials(thrown)};
-        onErrorLogSend(thrown);
-        co_return;
-    }
-    const int status = answer->statusCode;
-    if (QString::number(status).startsWith(u'2')) {
-        m_lastResult = PushResult{m_scheduler->now(), true, status, int(shipped.size()), {}};
-        onSuccessLogSend(batch, droppedReported);
-        co_return;
-    }
-    const QString failure = QStringLiteral("Ошибка отправки логов код(") + QString::number(status) +
-                            QStringLiteral(") [") + answer->bodyText() + u']';
-    m_lastResult = PushResult{m_scheduler->now(), false, status, 0, scrubOwnCredentials(failure)};
-    onErrorLogSend(failure);
+    if (!refused) m_lastResult = PushResult{m_scheduler->now(), true, okStatus, sent, {}};
+    if (refused && m_lastResult) m_lastResult->statusCode = lastStatus;
+    m_inFlightLastId = 0;
+    updateTimer();
 }
 
-void ServiceLogSender::onSuccessLogSend(const std::vector<Entry>& batch, qint64 droppedReported) {
-    std::unordered_set<quint64> sent;
-    sent.reserve(batch.size());
-    for (const auto& e : batch) sent.insert(e.id);
+void ServiceLogSender::onSuccessLogSend(const std::vector<quint64>& ids, qint64 droppedReported) {
+    const std::unordered_set<quint64> sent(ids.begin(), ids.end());
     std::erase_if(m_buffer, [&sent](const Entry& e) { return sent.count(e.id) != 0; });
     m_droppedUnreported = std::max<qint64>(0, m_droppedUnreported - droppedReported);
-    updateTimer();
+    // What was evicted meanwhile had been sent with this part.
+    m_droppedInFlight = 0;
+}
+
+bool ServiceLogSender::isRefusal(int status, const QString& failure) {
+    if (status < 400 || status >= 500) return false;
+    // The server's own rule for old entries has its own handling; 408 and 429 ask to wait.
+    if (status == 400 && failure.contains(QStringLiteral("too far behind"))) return false;
+    return status != 408 && status != 429;
+}
+
+void ServiceLogSender::onRefusedLogSend(const std::vector<quint64>& ids, int status,
+                                        const QString& failure) {
+    const std::unordered_set<quint64> refused(ids.begin(), ids.end());
+    const auto removed =
+        std::erase_if(m_buffer, [&refused](const Entry& e) { return refused.count(e.id) != 0; });
+    m_droppedTotal += qint64(removed);
+    m_droppedInFlight = 0;
+    logE(QStringLiteral("Ошибка при отправке логов в loki [") + scrubOwnCredentials(failure) +
+         u']');
+    logE(refusedReportText(qint64(removed), status));
 }
 
 void ServiceLogSender::onErrorLogSend(const QString& failure) {

@@ -26,6 +26,10 @@ public:
     static constexpr int maxBufferSize = maxBufferedBeforeAdd + 1;
     static constexpr Millis sendPeriod{300 * 1000};
     static constexpr qint64 maxAgeSeconds = 86400;
+    // One record is cut here, with a marker: a whole broker message must not make a push.
+    static constexpr qsizetype maxRecordChars = 16 * 1024;
+    // A push is split into bodies of at most this many bytes, below common server limits.
+    static constexpr qsizetype maxBodyBytes = 1024 * 1024;
     static inline const QString pushPath = QStringLiteral("/loki/api/v1/push/mobile");
     static inline const QString orgId = QStringLiteral("guest-screen");
 
@@ -52,6 +56,12 @@ public:
         QString text;
     };
 
+    // One request of a push: its body and the records it carries (the drop report has id 0).
+    struct Part {
+        QByteArray body;
+        std::vector<quint64> ids;
+    };
+
     // Answers with whatever status the server gave; throws only when there was no answer.
     using Transport = std::function<QCoro::Task<HttpResponse>(RequestOptions)>;
 
@@ -69,11 +79,15 @@ public:
     void updateTimer();
     QCoro::Task<void> sendLogs();
 
-    ordered_json getBody(const std::vector<Entry>& batch) const;
-    ordered_json getStream(const std::vector<Entry>& batch) const;
     ordered_json getStreamLabels() const;
-    ordered_json logsToJson(const std::vector<Entry>& batch) const;
     HeaderList getHeaders() const;
+    // The bodies of one push, each at most maxBodyBytes (an empty batch gives one empty
+    // stream). Touches no member: it runs on a worker thread.
+    static std::vector<Part> buildParts(const std::vector<Entry>& batch, const ordered_json& labels,
+                                        const Settings& settings);
+    // `text` cut to maxRecordChars with a marker that says how long it was.
+    static QString cutRecord(const QString& text);
+    static QString refusedReportText(qint64 count, int status);
 
     // Where the labels come from; the registry's services unless a test says otherwise.
     std::function<QString()> guestIdProvider;
@@ -89,14 +103,19 @@ public:
     static QString droppedReportText(qint64 count);
 
 private:
-    void onSuccessLogSend(const std::vector<Entry>& batch, qint64 droppedReported);
+    void onSuccessLogSend(const std::vector<quint64>& ids, qint64 droppedReported);
     void onErrorLogSend(const QString& failure);
+    // A batch the server will never take (a 4xx of its own): dropped and counted, not retried.
+    void onRefusedLogSend(const std::vector<quint64>& ids, int status, const QString& failure);
+    static bool isRefusal(int status, const QString& failure);
     void _removeOldLogs();
     void _removeLogsOlderThanAcceptableTime(const QString& text);
     std::optional<QDateTime> _parseOldestAcceptableTimestamp(const QString& text);
     // The log server's own credentials never reach a line, whatever quoted them.
-    QString scrubOwnCredentials(QString text) const;
-    QString basicToken() const;
+    QString scrubOwnCredentials(QString text) const { return scrub(m_settings, std::move(text)); }
+    static QString scrub(const Settings& settings, QString text);
+    QString basicToken() const { return basicToken(m_settings); }
+    static QString basicToken(const Settings& settings);
 
     std::shared_ptr<Scheduler> m_scheduler;
     Settings m_settings;

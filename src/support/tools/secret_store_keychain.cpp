@@ -8,6 +8,7 @@
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 #include "support/utils/delete_later.h"
+#include "support/utils/private_file.h"
 
 namespace {
 bool isBackendFailure(QKeychain::Error e) {
@@ -62,6 +63,7 @@ QCoro::Task<void> SecretStoreKeychain::load(const QSet<QString>& keys) {
 
     m_available = false;
     if (m_fallback == Fallback::plainFile) {
+        makePrivateFile(m_fallbackFile);
         m_plain = std::make_unique<QSettings>(m_fallbackFile, QSettings::IniFormat);
         for (const QString& key : keys) {
             const QVariant v = m_plain->value(key);

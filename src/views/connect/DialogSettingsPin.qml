@@ -1,8 +1,8 @@
 import QtQuick
 import GuestScreen as GS
 
-// The settings PIN entry: a hidden field takes the keyboard, cells show the digits, bars
-// under them show how far the entry is. Closes with "true" only for the right PIN.
+// The settings PIN entry: a hidden field takes the keyboard, cells show a dot per digit typed,
+// bars under them show how far the entry is. Closes with "true" only for the right PIN.
 Item {
     id: root
     objectName: "DialogSettingsPin"
@@ -104,6 +104,10 @@ Item {
         y: 120
         anchors.horizontalCenter: parent.horizontalCenter
         inputMethodHints: Qt.ImhDialableCharactersOnly | Qt.ImhNoPredictiveText
+                          | Qt.ImhSensitiveData
+        // Hidden, yet even its own text is drawn as dots.
+        echoMode: TextInput.Password
+        passwordCharacter: "\u2022"
         selectByMouse: false
         onTextEdited: {
             pinState.edit(codeInput.text, codeInput.cursorPosition);

@@ -110,12 +110,19 @@ QCoro::Task<QVariant> ConnectDialogs::showSettingsPin() {
     return open(nameSettingsPin, QStringLiteral("DialogSettingsPin.qml"), true);
 }
 
-QCoro::Task<void> ConnectDialogs::settingsEntry() {
-    if (!sl<ServiceTerminals>()->getSettingsPin().isEmpty()) {
+QCoro::Task<void> ConnectDialogs::throughPin(SettingsPinGuard::Door door,
+                                             std::function<void()> open) {
+    if (sl<SettingsPinGuard>()->asksAt(door)) {
         const QVariant result = co_await showSettingsPin();
         if (!isResultTrue(result)) co_return;
     }
-    if (!Dialogs::instance()->hasLayer()) co_return;
+    open();
+}
+
+QCoro::Task<void> ConnectDialogs::settingsEntry() {
+    bool passed = false;
+    co_await throughPin(SettingsPinGuard::Door::settings, [&passed] { passed = true; });
+    if (!passed || !Dialogs::instance()->hasLayer()) co_return;
     if (storedPayload()) {
         co_await showStatus();
     } else {
@@ -158,6 +165,18 @@ void ConnectDialogs::openConnect(bool isCancelable) {
 
 void ConnectDialogs::openSettings() {
     runDetached(settingsEntry());
+}
+
+void ConnectDialogs::openDebug(bool cupertino) {
+    runDetached(throughPin(SettingsPinGuard::Door::debug, [cupertino] {
+        const QString screen = QStringLiteral("ScreenDebug");
+        auto navigator = sl<ToolsNavigator>();
+        if (cupertino) {
+            runDetached(ignoreResult(navigator->pushCupertino(screen)));
+        } else {
+            (void)navigator->open(screen, true);
+        }
+    }));
 }
 
 void ConnectDialogs::startUnpair() {

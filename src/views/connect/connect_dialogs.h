@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include "app/services/settings_pin_guard.h"
 #include "views/design_tokens.h"
 
 class QQmlEngine;
@@ -46,6 +47,9 @@ public:
     QCoro::Task<QVariant> showSettingsPin();
     // PIN when one is set, then the pairing dialog when not paired, else the status dialog.
     QCoro::Task<void> settingsEntry();
+    // Every staff door: the PIN dialog when the door asks for one, then `open` on "true".
+    // One guard and one lock stand behind all of them.
+    QCoro::Task<void> throughPin(SettingsPinGuard::Door door, std::function<void()> open);
     // After a pairing: subscribe, close every dialog and show the status.
     void onPaired();
     QCoro::Task<void> unpair();
@@ -53,6 +57,9 @@ public:
     // From QML; each runs on its own, its failures logged.
     Q_INVOKABLE void openConnect(bool isCancelable);
     Q_INVOKABLE void openSettings();
+    // The debug screen, with the sliding transition of the order panel's button or as a plain
+    // route (the debug overlay's long press).
+    Q_INVOKABLE void openDebug(bool cupertino = true);
     Q_INVOKABLE void startUnpair();
 
     QString statusMessage() const;

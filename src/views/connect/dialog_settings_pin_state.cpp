@@ -42,10 +42,9 @@ DialogSettingsPinState::~DialogSettingsPinState() {
 }
 
 QStringList DialogSettingsPinState::digits() const {
-    const QString entered = m_formatter.getUnmaskedText();
+    const qsizetype entered = m_formatter.getUnmaskedText().size();
     QStringList out;
-    for (int i = 0; i < cellCount(); ++i)
-        out << (i < entered.size() ? QString(entered.at(i)) : QString());
+    for (int i = 0; i < cellCount(); ++i) out << (i < entered ? dot : QString());
     return out;
 }
 

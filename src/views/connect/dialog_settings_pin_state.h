@@ -15,7 +15,8 @@ class SettingsPinGuard;
 
 // The settings PIN entry: the digits typed (through the mask, keyboard and keypad alike), the
 // cells and underline bars drawn from them, the error text and the lock after repeated wrong
-// PINs. The entered PIN is shown in the cells but never logged.
+// PINs. The screen faces the guest: a cell shows a dot for a typed digit, never the digit, and
+// the PIN is never logged.
 class DialogSettingsPinState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,7 +24,7 @@ class DialogSettingsPinState : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY textChanged FINAL)
     Q_PROPERTY(int caret READ caret NOTIFY textChanged FINAL)
     Q_PROPERTY(int cellCount READ cellCount CONSTANT FINAL)
-    // One entry per cell: the digit at that position, or the empty text.
+    // One entry per cell: a dot where a digit was typed, or the empty text.
     Q_PROPERTY(QStringList digits READ digits NOTIFY textChanged FINAL)
     // One colour per underline bar: filled, next to fill, or beyond.
     Q_PROPERTY(QVariantList barColors READ barColors NOTIFY barsChanged FINAL)
@@ -32,6 +33,7 @@ class DialogSettingsPinState : public QObject {
 
 public:
     static inline const QString keyBackspace = QStringLiteral("back");
+    static inline const QString dot = QStringLiteral("\u2022");
 
     explicit DialogSettingsPinState(QObject* parent = nullptr);
     ~DialogSettingsPinState() override;

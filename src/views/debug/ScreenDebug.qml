@@ -163,8 +163,8 @@ Rectangle {
                         id: secretField
                         objectName: "ScreenDebug_secret"
                         label: "Secret"
-                        text: debug.storedConfigSecret
-                        // The access key is never shown in the clear.
+                        // Left empty, the key on file is used, for its own host only. The
+                        // access key is never shown in the clear.
                         echoMode: TextInput.Password
                         // qmllint disable
                         // The Qt namespace's description ships apart on Debian's Qt 6.4.

@@ -12,6 +12,7 @@
 #include "support/tools/tools_event_bus.h"
 #include "support/tools/tools_navigator.h"
 #include "support/utils/run_detached.h"
+#include "views/connect/connect_dialogs.h"
 #include "views/debug/debug_payload.h"
 #include "views/debug/screen_debug_data_model.h"
 
@@ -73,14 +74,18 @@ void DebugOverlayState::openDataInspector(const QString& payload) {
         } else {
             data.put(QStringLiteral("payload"), payload);
         }
-        ScreenDebugDataModel::setNextPayload(std::make_shared<const DebugPayload>(std::move(data)));
-        (void)sl<ToolsNavigator>()->open(QStringLiteral("ScreenDebugData"));
+        auto shared = std::make_shared<const DebugPayload>(std::move(data));
+        // The inspector shows the pairing and the guest: a staff door like the others.
+        runDetached(ConnectDialogs::instance()->throughPin(SettingsPinGuard::Door::debug, [shared] {
+            ScreenDebugDataModel::setNextPayload(shared);
+            (void)sl<ToolsNavigator>()->open(QStringLiteral("ScreenDebugData"));
+        }));
     });
 }
 
 void DebugOverlayState::openDebugScreen() {
     guardEntry("DebugOverlayState.openDebugScreen",
-               [] { (void)sl<ToolsNavigator>()->open(QStringLiteral("ScreenDebug"), true); });
+               [] { ConnectDialogs::instance()->openDebug(false); });
 }
 
 void DebugOverlayState::componentComplete() {

@@ -1,18 +1,14 @@
 #include "views/debug/debug_payload.h"
 
-#include "app/services/settings_pin_guard.h"
 #include "support/libs/records/bounded_json.h"
 #include "support/libs/rest/credential_mask.h"
+#include "support/libs/rest/guest_data_mask.h"
 
 namespace {
 QString textOf(const ordered_json& value) {
     if (value.is_null()) return QStringLiteral("null");
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     return jsonText(value);
-}
-
-bool isPinField(const QString& name) {
-    return CredentialMask::isSecretField(name) && name.toLower().contains(u"pin");
 }
 }  // namespace
 
@@ -55,15 +51,15 @@ QString DebugValue::filteredText(const QString& search) const {
     return out;
 }
 
-QString DebugPayload::maskedSecret(const QString& name, const ordered_json& value) {
-    if (isPinField(name)) return SettingsPinGuard::maskFor(textOf(value));
-    return CredentialMask::mask;
-}
-
 namespace {
 DebugValuePtr convertAt(const QString& name, const ordered_json& value, int depth) {
     if (CredentialMask::isSecretField(name) && !value.is_null())
-        return DebugValue::simple(name, DebugPayload::maskedSecret(name, value));
+        // One fixed mask for every secret: a PIN's mask does not tell how long the PIN is.
+        return DebugValue::simple(name, CredentialMask::mask);
+    // The inspector's text is shared off the display: the guest's data goes masked.
+    if (const auto kind = GuestDataMask::kindOf(name);
+        kind != GuestDataMask::Kind::none && (value.is_string() || value.is_number()))
+        return DebugValue::simple(name, GuestDataMask::maskValue(kind, textOf(value)));
     // The tree and everything that walks it (search, shared text, rows) stay within the bound
     // outside data is read with.
     if ((value.is_array() || value.is_object()) && depth >= bounded_json::kMaxDepth)
@@ -91,7 +87,8 @@ DebugValuePtr convertAt(const QString& name, const ordered_json& value, int dept
             std::move(children));
     }
     // Texts may carry JSON, form fields or an authorisation header of their own.
-    return DebugValue::simple(name, CredentialMask::maskText(textOf(value)));
+    return DebugValue::simple(name,
+                              GuestDataMask::maskText(CredentialMask::maskText(textOf(value))));
 }
 }  // namespace
 

@@ -59,8 +59,6 @@ public:
 
     // A value as the tree shows it, masked.
     static DebugValuePtr convert(const QString& name, const ordered_json& value);
-    // The text of a secret value as shown: the PIN as its entry mask, the rest as the mask.
-    static QString maskedSecret(const QString& name, const ordered_json& value);
 
 private:
     QString m_title;

@@ -12,6 +12,7 @@
 #include "support/libs/logger/logger.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_navigator.h"
+#include "support/utils/private_file.h"
 
 namespace {
 std::shared_ptr<const DebugPayload>& nextPayload() {
@@ -72,7 +73,7 @@ void ScreenDebugDataModel::setSearchText(const QString& text) {
 
 bool ScreenDebugDataModel::share() {
     const QString path = shareFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePrivateFile(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(m_payload->toFilteredText(m_search).toUtf8()) < 0 || !file.commit()) {

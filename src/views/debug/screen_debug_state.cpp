@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/libs/orvane_core/models/orvane_events.h"
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/services/service_orvane_debug.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/service_auth.h"
+#include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 #include "support/tools/tools_event_bus.h"
@@ -89,8 +91,25 @@ QString ScreenDebugState::storedConfigUrl() const {
     return sl<ToolsStorage>()->getString(ServiceOrvaneBuildConfig::keyDebugUrl);
 }
 
-QString ScreenDebugState::storedConfigSecret() const {
-    return sl<ToolsStorage>()->getString(ServiceOrvaneBuildConfig::keyDebugSecret);
+namespace {
+// Where a request to `url` would go, as the fetch upgrades it.
+QString origin(const QString& url) {
+    const QUrl u(ServiceOrvaneBuildConfig::secureUrl(url.trimmed()));
+    if (!u.isValid() || u.host().isEmpty()) return {};
+    return u.host().toLower() + u':' + QString::number(u.port(443));
+}
+}  // namespace
+
+QString ScreenDebugState::keyOnFileFor(const QString& url) {
+    const QString target = origin(url);
+    if (target.isEmpty()) return {};
+    auto storage = sl<ToolsStorage>();
+    const QString storedUrl = storage->getString(ServiceOrvaneBuildConfig::keyDebugUrl);
+    const QString storedKey = storage->getString(ServiceOrvaneBuildConfig::keyDebugSecret);
+    if (!storedKey.isEmpty() && origin(storedUrl) == target) return storedKey;
+    auto config = lookup<Config>();
+    if (config && origin(config->configEndpoint()) == target) return config->configKey();
+    return {};
 }
 
 bool ScreenDebugState::canUseBuiltInConfig() const {
@@ -146,7 +165,16 @@ void ScreenDebugState::setUseDefaultConfig(bool value) {
     });
 }
 
-void ScreenDebugState::loadConfig(const QString& url, const QString& secret) {
+void ScreenDebugState::loadConfig(const QString& url, const QString& typedSecret) {
+    const QString secret = typedSecret.isEmpty() ? keyOnFileFor(url) : typedSecret;
+    if (secret.isEmpty()) {
+        // The key on file belongs to its own host; it is not handed to whatever address the
+        // field holds.
+        logE(QStringLiteral("Ключ конфигурации не отправлен: адрес на другом хосте host[") +
+             QUrl(ServiceOrvaneBuildConfig::secureUrl(url.trimmed())).host() + u']');
+        if (auto flushbar = lookup<ToolsFlushbar>()) flushbar->showError(messageKeyNeeded);
+        return;
+    }
     std::weak_ptr<const bool> alive = m_alive;
     runDetached([](QString url, QString secret, std::weak_ptr<const bool> alive,
                    ScreenDebugState* self) -> QCoro::Task<void> {

@@ -32,7 +32,6 @@ class ScreenDebugState : public QObject {
     Q_PROPERTY(QString themeChoice READ themeChoice NOTIFY changed FINAL)
     Q_PROPERTY(bool useDefaultConfig READ useDefaultConfig NOTIFY changed FINAL)
     Q_PROPERTY(QString storedConfigUrl READ storedConfigUrl CONSTANT FINAL)
-    Q_PROPERTY(QString storedConfigSecret READ storedConfigSecret CONSTANT FINAL)
     Q_PROPERTY(bool canUseBuiltInConfig READ canUseBuiltInConfig NOTIFY changed FINAL)
     Q_PROPERTY(bool slowRequests READ slowRequests NOTIFY changed FINAL)
     Q_PROPERTY(QString slowRequestsUrl READ slowRequestsUrl CONSTANT FINAL)
@@ -43,6 +42,8 @@ public:
     static inline const QString messageConfigUpdated = QStringLiteral("Конфиг обновлен");
     static inline const QString messageConfigFailed =
         QStringLiteral("Не удалось обновить build config. Ошибка в логах");
+    static inline const QString messageKeyNeeded =
+        QStringLiteral("Для адреса на другом хосте введите ключ заново");
     // Closes the application after the return to the built-in configuration; tests swap it.
     static inline std::function<void()> closeApplication;
 
@@ -63,7 +64,9 @@ public:
     QString themeChoice() const;
     bool useDefaultConfig() const;
     QString storedConfigUrl() const;
-    QString storedConfigSecret() const;
+    // The key on file, only when `url` points at the host (and port) it was given for: the
+    // endpoint last loaded, else the configured one. Empty otherwise.
+    static QString keyOnFileFor(const QString& url);
     bool canUseBuiltInConfig() const;
     bool slowRequests() const;
     QString slowRequestsUrl() const;
@@ -73,7 +76,8 @@ public:
     Q_INVOKABLE void choosePreset(const QString& chip);
     Q_INVOKABLE void chooseTheme(const QString& chip);
     Q_INVOKABLE void setUseDefaultConfig(bool value);
-    // Loads a build configuration from another address; the outcome is a notice.
+    // Loads a build configuration from another address; the outcome is a notice. An empty
+    // key means the key on file, which never leaves for another host.
     Q_INVOKABLE void loadConfig(const QString& url, const QString& secret);
     // Back to the packaged configuration, then the application closes. The screen clears its
     // two fields on `configFieldsCleared`.

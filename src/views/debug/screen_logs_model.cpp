@@ -13,6 +13,7 @@
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 #include "support/tools/tools_flushbar.h"
+#include "support/utils/private_file.h"
 
 namespace {
 struct Loaded {
@@ -199,16 +200,19 @@ void ScreenLogsModel::load() {
             cache << record.lines.join(QString());
     }
     std::optional<QString> filePath;
+    std::shared_ptr<LimitedFileOutput> fileOutput;
     if (isFileLoggingRegistered()) {
-        const auto output = r.get<LimitedFileOutput>();
-        filePath = output->fileSource()
-                       ? output->fileSource()->path()
-                       : LimitedFileOutput::defaultDirectory() + QStringLiteral("/app_logs.txt");
+        fileOutput = r.get<LimitedFileOutput>();
+        filePath = fileOutput->fileSource()
+                       ? fileOutput->fileSource()->path()
+                       : LimitedFileOutput::defaultDirectory() + u'/' + LimitedFileOutput::fileName;
     }
     jobStarted();
     runOnWorker<Loaded>(
         this,
-        [cache, filePath] {
+        [cache, filePath, fileOutput] {
+            // Lines still queued for the file are written first, off the UI thread.
+            if (fileOutput) fileOutput->flush();
             std::optional<LogFileTail> tail;
             if (filePath) tail = readLogFileTail(*filePath, maxFileBytes, maxFileLines);
             Loaded out;
@@ -301,7 +305,7 @@ void ScreenLogsModel::writeFile(const QString& path, QStringList lines) {
     runOnWorker<QString>(
         this,
         [path, lines = std::move(lines)] {
-            QDir().mkpath(QFileInfo(path).absolutePath());
+            makePrivateFile(path);
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly)) return file.errorString();
             for (const auto& line : lines) {

@@ -87,5 +87,13 @@ Rectangle {
             color: health.logPushFailed ? health.alertColor : health.textColor
             text: health.logPushText
         }
+        Text {
+            objectName: "linkHealthSettingsPin"
+            width: parent.width
+            wrapMode: Text.Wrap
+            font.pixelSize: health.fontPixelSize
+            color: health.settingsPinMissing ? health.alertColor : health.textColor
+            text: health.settingsPinText
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include "app/services/service_connection_health.h"
 #include "app/services/service_log_sender.h"
 #include "app/services/service_stale_order.h"
+#include "app/services/settings_pin_guard.h"
 #include "support/app/service_registry.h"
 #include "support/libs/reporting/error_reporting_client.h"
 #include "support/utils/run_detached.h"
@@ -162,6 +163,23 @@ LinkHealthState::View LinkHealthState::read() const {
         if (sender->droppedTotal() > 0)
             text += QStringLiteral(", потеряно ") + QString::number(sender->droppedTotal());
         v.logPush = text;
+    }
+
+    const auto guard = service<SettingsPinGuard>();
+    if (!guard) {
+        v.settingsPin = QStringLiteral("PIN настроек: нет данных");
+    } else if (guard->noPinConfigured()) {
+        v.settingsPinMissing = true;
+        v.settingsPin = guard->pinInForce().isEmpty()
+                            ? QStringLiteral("PIN настроек: не задан, служебные экраны открыты")
+                            : QStringLiteral(
+                                  "PIN настроек: не задан, экран отладки просит "
+                                  "PIN по умолчанию");
+    } else if (guard->isLocked()) {
+        v.settingsPin = QStringLiteral("PIN настроек: задан, ввод заблокирован ещё ") +
+                        durationText(guard->lockRemaining().count());
+    } else {
+        v.settingsPin = QStringLiteral("PIN настроек: задан");
     }
     return v;
 }

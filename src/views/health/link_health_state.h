@@ -27,6 +27,8 @@ class LinkHealthState : public QObject {
     Q_PROPERTY(QString errorReportText READ errorReportText NOTIFY changed FINAL)
     Q_PROPERTY(QString logPushText READ logPushText NOTIFY changed FINAL)
     Q_PROPERTY(bool logPushFailed READ logPushFailed NOTIFY changed FINAL)
+    Q_PROPERTY(QString settingsPinText READ settingsPinText NOTIFY changed FINAL)
+    Q_PROPERTY(bool settingsPinMissing READ settingsPinMissing NOTIFY changed FINAL)
     // The debug screen's look: white on dark grey, red for what needs attention.
     Q_PROPERTY(QColor backgroundColor READ backgroundColor CONSTANT FINAL)
     Q_PROPERTY(QColor textColor READ textColor CONSTANT FINAL)
@@ -54,6 +56,8 @@ public:
     QString errorReportText() const { return m_view.errorReport; }
     QString logPushText() const { return m_view.logPush; }
     bool logPushFailed() const { return m_view.logPushFailed; }
+    QString settingsPinText() const { return m_view.settingsPin; }
+    bool settingsPinMissing() const { return m_view.settingsPinMissing; }
     static QColor backgroundColor() { return QColor(0x30, 0x30, 0x30); }
     static QColor textColor() { return QColor(0xFF, 0xFF, 0xFF); }
     static QColor alertColor() { return QColor(0xFF, 0x3B, 0x30); }
@@ -74,8 +78,9 @@ private:
     struct View {
         bool brokerConnected = false;
         QString broker, contextAge, applyDelay, reconnects, ignored, staleOrder, errorReport,
-            logPush;
-        bool clockSkew = false, orderStale = false, logPushFailed = false;
+            logPush, settingsPin;
+        bool clockSkew = false, orderStale = false, logPushFailed = false,
+             settingsPinMissing = false;
         bool operator==(const View&) const = default;
     };
     View read() const;

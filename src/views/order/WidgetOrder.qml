@@ -123,7 +123,7 @@ Rectangle {
                     width: 32 * GS.Scale.fw
                     height: width
                     color: orderState.iconColor
-                    onTapped: GS.Shell.pushCupertino("ScreenDebug")
+                    onTapped: GS.ConnectDialogs.openDebug(true)
                 }
                 GS.WidgetAppIcon {
                     objectName: "orderSettingsButton"

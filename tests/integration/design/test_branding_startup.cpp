@@ -249,6 +249,7 @@ private Q_SLOTS:
             QCoro::waitFor(service->fetchFromBackEnd(QString::fromUtf8(goodKey), url("/secrets/")));
         service->setBuildConfig(fetched);
         const QString console = capture.stop();
+        sl<LimitedFileOutput>()->flush();
         QFile file(logFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString written = QString::fromUtf8(file.readAll());

@@ -41,11 +41,8 @@ struct Screen : StubApp {
 
     explicit Screen(const QString& preset = QStringLiteral("basic"), const QString& keypad = {},
                     const QHash<QString, QString>& stubEnv = {})
-        : StubApp(stubEnv) {
-        replace<BaseCacheManager>(std::make_shared<BaseCacheManager>(services.dir() + "/images"));
-        sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
-            BuildConfig::fromJson(ordered_json::parse("{}")));
-        sl<ServiceOrvaneDesign>()->setDesignConfigType(preset);
+        : StubApp(stubEnv), presetName(preset) {
+        brand();
         config->values.insert(QStringLiteral("ui/on_screen_keypad"),
                               keypad.isEmpty() ? QStringLiteral("off") : keypad);
         // The code the POS plug-in shows: the back end knows it.
@@ -64,6 +61,22 @@ struct Screen : StubApp {
     ~Screen() {
         engine.reset();
         QCoreApplication::processEvents();
+    }
+
+    QString presetName;
+    void brand() {
+        replace<BaseCacheManager>(std::make_shared<BaseCacheManager>(services.dir() + "/images"));
+        sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
+            BuildConfig::fromJson(ordered_json::parse("{}")));
+        sl<ServiceOrvaneDesign>()->setDesignConfigType(presetName);
+    }
+    // The window goes, the display starts again over its preferences and shows itself.
+    void restartAndShow() {
+        engine.reset();
+        QCoreApplication::processEvents();
+        restart();
+        brand();
+        show();
     }
 
     void show() {
@@ -160,7 +173,57 @@ struct Screen : StubApp {
     QObject* pinState() const {
         return findNamed<QObject>(window, QStringLiteral("dialogSettingsPinState"));
     }
+    // What the cells draw, and what the hidden field holds (never drawn as it is).
     QStringList digits() const { return pinState()->property("digits").toStringList(); }
+    QString entered() const { return pinState()->property("text").toString(); }
+    static QStringList dots(int typed, int cells = 4) {
+        QStringList out;
+        for (int i = 0; i < cells; ++i)
+            out << (i < typed ? DialogSettingsPinState::dot : QString());
+        return out;
+    }
+    // The double tap on the working layout shows the order panel's staff buttons.
+    void revealServiceButtons() {
+        QTRY_VERIFY(shown(QStringLiteral("homeWorkingLayout")));
+        QQuickItem* layout = item(QStringLiteral("homeWorkingLayout"));
+        const QPoint centre =
+            layout->mapToScene(QPointF(layout->width() / 2, layout->height() / 2)).toPoint();
+        QTest::mouseDClick(window, Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(shown(QStringLiteral("orderDebugButton")));
+    }
+    // The order panel's debug button: the PIN dialog comes, with the keyboard on its field.
+    void knockAtTheDebugDoor() {
+        revealServiceButtons();
+        tap(QStringLiteral("orderDebugButton"));
+        QTRY_VERIFY(shown(QStringLiteral("DialogSettingsPin")));
+        QVERIFY(focusedOn(QStringLiteral("code_input")));
+    }
+    // Every text drawn under `name`, as drawn: a field's shown text, not what it holds.
+    QStringList drawnTexts(const QString& name) const {
+        QStringList out;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (!i->isVisible()) return;
+            const QVariant shownText = i->property("displayText");
+            const QVariant text = shownText.isValid() ? shownText : i->property("text");
+            if (text.isValid()) out << text.toString();
+            for (QQuickItem* child : i->childItems()) walk(child);
+        };
+        if (QQuickItem* root = item(name)) walk(root);
+        return out;
+    }
+    // Pixels of the digit colour inside the first cell, as grabbed from the window.
+    int inkInFirstCell() const {
+        QQuickItem* cell = item(QStringLiteral("DialogSettingsPin_digit_0"));
+        const QRect r =
+            cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height())).toAlignedRect();
+        const QImage image = window->grabWindow();
+        const QRgb ink = DialogSettingsPinState::digitColor().rgba();
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (image.pixel(x, y) == ink) ++n;
+        return n;
+    }
     void openSettings() {
         QObject* home = findNamed<QObject>(window, QStringLiteral("ScreenHome"));
         QVERIFY(home);
@@ -414,9 +477,11 @@ private Q_SLOTS:
         QCOMPARE(s.pinState()->property("cellCount").toInt(), 4);
         // Letters never reach the cells; a fifth digit is refused.
         s.type(QStringLiteral("1a2b34"));
-        QCOMPARE(s.digits(), (QStringList{"1", "2", "3", "4"}));
+        QCOMPARE(s.entered(), QStringLiteral("1234"));
+        QCOMPARE(s.digits(), Screen::dots(4));
         s.type(QStringLiteral("5"));
-        QCOMPARE(s.digits(), (QStringList{"1", "2", "3", "4"}));
+        QCOMPARE(s.entered(), QStringLiteral("1234"));
+        QCOMPARE(s.digits(), Screen::dots(4));
         s.tap(QStringLiteral("DialogSettingsPin_button"));
         QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_error")), QStringLiteral("Неверный код"));
         s.screenshot(QStringLiteral("dialog_settings_pin_wrong"));
@@ -424,7 +489,8 @@ private Q_SLOTS:
         // The next edit takes the error away.
         QTest::keyClick(s.window, Qt::Key_Backspace);
         QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_error")), QString());
-        QCOMPARE(s.digits(), (QStringList{"1", "2", "3", ""}));
+        QCOMPARE(s.entered(), QStringLiteral("123"));
+        QCOMPARE(s.digits(), Screen::dots(3));
         for (int i = 0; i < 3; ++i) QTest::keyClick(s.window, Qt::Key_Backspace);
         s.type(QStringLiteral("4321"));
         s.tap(QStringLiteral("DialogSettingsPin_button"));
@@ -492,11 +558,95 @@ private Q_SLOTS:
         QVERIFY(!s.pinState()->property("locked").toBool());
         QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_error")), QString());
         s.type(QStringLiteral("4321"));
-        QCOMPARE(s.digits(), (QStringList{"4", "3", "2", "1"}));
+        QCOMPARE(s.digits(), Screen::dots(4));
         s.tap(QStringLiteral("DialogSettingsPin_button"));
         QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }),
                  qPrintable(s.dialogs().join(u',')));
         QCOMPARE(guard->wrongInRow(), 0);
+        GS_VERIFY_NO_QML_WARNINGS(s.warnings);
+    }
+
+    // The debug button is a staff door like the settings entry: the PIN first. What the
+    // dialog draws while the PIN is typed holds no digit of it.
+    void debugButtonAsksForThePinAndDrawsDotsOnly() {
+        Screen s;
+        s.linkUp();
+        s.knockAtTheDebugDoor();
+        QCOMPARE(s.dialogs(), QStringList{ConnectDialogs::nameSettingsPin});
+        QVERIFY(!s.item(QStringLiteral("ScreenDebug")));
+        s.pump(300);
+        QCOMPARE(s.inkInFirstCell(), 0);
+
+        const QString pin = QStringLiteral("4321");
+        s.type(pin);
+        QCOMPARE(s.entered(), pin);
+        QCOMPARE(s.digits(), Screen::dots(4));
+        s.screenshot(QStringLiteral("dialog_settings_pin_dots"));
+        // Something is drawn in the cell, and no drawn text carries a typed digit.
+        QVERIFY(s.inkInFirstCell() > 0);
+        const QStringList drawn = s.drawnTexts(QStringLiteral("DialogSettingsPin"));
+        QVERIFY(drawn.contains(DialogSettingsPinState::dot));
+        for (const QString& text : drawn) {
+            for (const QChar digit : pin) QVERIFY2(!text.contains(digit), qPrintable(text));
+        }
+
+        s.tap(QStringLiteral("DialogSettingsPin_button"));
+        QTRY_VERIFY(s.shown(QStringLiteral("ScreenDebug")));
+        QVERIFY(s.dialogs().isEmpty());
+        GS_VERIFY_NO_QML_WARNINGS(s.warnings);
+    }
+
+    // One lock for both doors, and it survives a restart of the display.
+    void fiveWrongPinsLockBothDoorsAcrossARestart() {
+        Screen s;
+        s.linkUp();
+        s.knockAtTheDebugDoor();
+        for (int i = 0; i < SettingsPinGuard::maxWrongInRow; ++i) {
+            s.type(QStringLiteral("0000"));
+            s.tap(QStringLiteral("DialogSettingsPin_button"));
+            if (i + 1 < SettingsPinGuard::maxWrongInRow) {
+                for (int k = 0; k < 4; ++k) QTest::keyClick(s.window, Qt::Key_Backspace);
+            }
+        }
+        QVERIFY(sl<SettingsPinGuard>()->isLocked());
+        QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_error")),
+                 QStringLiteral("Неверный код 0:30"));
+
+        // The settings entry meets the same lock: even the right PIN does not open it.
+        sl<ToolsNavigator>()->clearBackStack();
+        QTRY_VERIFY(s.dialogs().isEmpty());
+        s.openSettings();
+        QTRY_VERIFY(s.shown(QStringLiteral("DialogSettingsPin")));
+        QVERIFY(s.pinState()->property("locked").toBool());
+        QTRY_VERIFY(s.window->activeFocusItem() &&
+                    s.window->activeFocusItem()->objectName() == QStringLiteral("code_input"));
+        s.type(QStringLiteral("4321"));
+        QCOMPARE(s.digits(), Screen::dots(0));
+        QTest::keyClick(s.window, Qt::Key_Return);
+        QCOMPARE(s.dialogs(), QStringList{ConnectDialogs::nameSettingsPin});
+
+        // A restart ten seconds into the lock: twenty seconds are left.
+        s.services.scheduler().advance(Millis(10000));
+        s.restartAndShow();
+        auto guard = sl<SettingsPinGuard>();
+        QVERIFY(guard->isLocked());
+        QCOMPARE(guard->lockRemaining(), Millis(20000));
+        s.openSettings();
+        QTRY_VERIFY(s.shown(QStringLiteral("DialogSettingsPin")));
+        QVERIFY(s.pinState()->property("locked").toBool());
+        QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_error")),
+                 QStringLiteral("Неверный код 0:20"));
+        QVERIFY(s.services.logContains(
+            QStringLiteral("Блокировка ввода PIN настроек восстановлена секунд[20]")));
+
+        s.services.scheduler().advance(Millis(20000));
+        QVERIFY(!guard->isLocked());
+        QTRY_VERIFY(s.window->activeFocusItem() &&
+                    s.window->activeFocusItem()->objectName() == QStringLiteral("code_input"));
+        s.type(QStringLiteral("4321"));
+        QTest::keyClick(s.window, Qt::Key_Return);
+        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }),
+                 qPrintable(s.dialogs().join(u',')));
         GS_VERIFY_NO_QML_WARNINGS(s.warnings);
     }
 
@@ -509,9 +659,10 @@ private Q_SLOTS:
         QVERIFY(s.focusedOn(QStringLiteral("code_input")));
         QCOMPARE(s.pinState()->property("cellCount").toInt(), 6);
         s.type(QStringLiteral("6543210"));
-        QCOMPARE(s.digits(), (QStringList{"6", "5", "4", "3", "2", "1"}));
+        QCOMPARE(s.entered(), QStringLiteral("654321"));
+        QCOMPARE(s.digits(), Screen::dots(6, 6));
         QVERIFY(s.shown(QStringLiteral("DialogSettingsPin_digit_5")));
-        QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_digit_5")), QStringLiteral("1"));
+        QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_digit_5")), DialogSettingsPinState::dot);
         s.screenshot(QStringLiteral("dialog_settings_pin_six_digits"));
         s.tap(QStringLiteral("DialogSettingsPin_button"));
         QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }),
@@ -548,7 +699,8 @@ private Q_SLOTS:
         QTRY_VERIFY(s.shown(QStringLiteral("WidgetKeypad")));
         for (const char* k : {"4", "3", "9", "back", "2", "1", "8"})
             s.tap(QStringLiteral("WidgetKeypad_key_") + QLatin1String(k));
-        QCOMPARE(s.digits(), (QStringList{"4", "3", "2", "1"}));
+        QCOMPARE(s.entered(), QStringLiteral("4321"));
+        QCOMPARE(s.digits(), Screen::dots(4));
         s.tap(QStringLiteral("DialogSettingsPin_button"));
         QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }),
                  qPrintable(s.dialogs().join(u',')));
@@ -624,7 +776,7 @@ private Q_SLOTS:
         QCOMPARE(color(QStringLiteral("DialogSettingsPin_bar_2")), next);
         QCOMPARE(color(QStringLiteral("DialogSettingsPin_bar_3")), beyond);
         QCOMPARE(color(QStringLiteral("DialogSettingsPin_digit_0")), digit);
-        QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_digit_1")), QStringLiteral("4"));
+        QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_digit_1")), DialogSettingsPinState::dot);
         s.screenshot(QStringLiteral("dialog_settings_pin_") + tag);
         s.tap(QStringLiteral("DialogSettingsPin_button"));
         QCOMPARE(color(QStringLiteral("DialogSettingsPin_error")), error);

@@ -21,6 +21,7 @@
 #include "support/tools/tools_navigator.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
+#include "views/debug/screen_debug_state.h"
 #include "views/design.h"
 #include "views/shell/shell.h"
 
@@ -91,6 +92,15 @@ struct Debug : StubApp {
         QVERIFY2(shown(name), qPrintable(name));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre(name));
         QCoreApplication::processEvents();
+    }
+    // Every staff door asks for the settings PIN first; the stub's is 4321.
+    void passPin() {
+        QTRY_VERIFY(shown(QStringLiteral("DialogSettingsPin")));
+        QTRY_VERIFY(window->activeFocusItem() &&
+                    window->activeFocusItem()->objectName() == QStringLiteral("code_input"));
+        for (const char c : {'4', '3', '2', '1'}) QTest::keyClick(window, c);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!item(QStringLiteral("DialogSettingsPin")));
     }
     // Scrolls the debug screen so the item is on screen, then taps it.
     void tapOnDebugScreen(const QString& name) {
@@ -185,6 +195,7 @@ private Q_SLOTS:
         QTest::mouseDClick(app.window, Qt::LeftButton, {}, app.centre("homeWorkingLayout"));
         QTRY_VERIFY(app.shown(QStringLiteral("orderDebugButton")));
         app.tap(QStringLiteral("orderDebugButton"));
+        app.passPin();
         QTRY_VERIFY(app.shown(QStringLiteral("ScreenDebug")));
         // Slid in all the way.
         QTRY_COMPARE(app.item(QStringLiteral("ScreenDebug"))->mapToScene({0, 0}).x(), 0.0);
@@ -245,6 +256,7 @@ private Q_SLOTS:
 
         // A tap offers the home screen's data to the inspector.
         app.tap(QStringLiteral("DebugOverlay_icon"));
+        app.passPin();
         QTRY_VERIFY(app.shown(QStringLiteral("ScreenDebugData")));
         const auto payload =
             ordered_json::parse(sl<ServiceOrvaneDebug>()->lastDebugPayload().toStdString());
@@ -260,9 +272,11 @@ private Q_SLOTS:
 
         // A long press opens the debug screen.
         QTest::mousePress(app.window, Qt::LeftButton, {}, app.centre("DebugOverlay_icon"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.shown(QStringLiteral("DialogSettingsPin")), 5000);
+        QTest::mouseRelease(app.window, Qt::LeftButton, {}, app.centre("DebugOverlay_icon"));
+        app.passPin();
         QTRY_COMPARE_WITH_TIMEOUT(Shell::instance()->routeNames().constLast(),
                                   QStringLiteral("ScreenDebug"), 5000);
-        QTest::mouseRelease(app.window, Qt::LeftButton, {}, app.centre("DebugOverlay_icon"));
         QTRY_VERIFY(app.item(QStringLiteral("ScreenDebug")));
         GS_VERIFY_NO_QML_WARNINGS(app.warnings);
     }
@@ -380,6 +394,7 @@ private Q_SLOTS:
         app.services.scheduler().advance(Millis(60000));
         logI(QStringLiteral("a line for the technician's file"));
         const QString path = sl<LimitedFileOutput>()->fileSource()->path();
+        sl<LimitedFileOutput>()->flush();  // written on the file's own thread
         QFile file(path);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
         const QString text = QString::fromUtf8(file.readAll());
@@ -389,6 +404,65 @@ private Q_SLOTS:
         QTRY_VERIFY(!isFileLoggingRegistered());
         QVERIFY(!sl<ToolsStorage>()->getBool(ServiceOrvaneDebug::keyCachedLogsInFile));
         QFile::remove(path);
+        GS_VERIFY_NO_QML_WARNINGS(app.warnings);
+    }
+
+    // The key on file goes to the host it was given for and nowhere else.
+    void keyOnFileStaysWithItsHost_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("the configured endpoint") << "https://127.0.0.1:8443/api/v01/config-app/x/"
+                                                 << "Api-Key configured";
+        QTest::newRow("same host, other path, upgraded to https") << "http://127.0.0.1:8443/other/"
+                                                                  << "Api-Key configured";
+        QTest::newRow("the endpoint loaded last") << "https://localhost:9443/cfg/"
+                                                  << "Api-Key stored";
+        QTest::newRow("another host") << "https://127.0.0.2:8443/x/"
+                                      << "";
+        QTest::newRow("another port") << "https://127.0.0.1:9443/x/"
+                                      << "";
+        QTest::newRow("not an address") << "nonsense"
+                                        << "";
+    }
+    void keyOnFileStaysWithItsHost() {
+        QFETCH(QString, url);
+        QFETCH(QString, key);
+        Debug app;
+        app.config->values.insert(QStringLiteral("build_config/endpoint"),
+                                  QStringLiteral("https://127.0.0.1:8443/api/v01/config-app/x/"));
+        app.config->values.insert(QStringLiteral("build_config/key"),
+                                  QStringLiteral("Api-Key configured"));
+        auto storage = sl<ToolsStorage>();
+        storage->putString(ServiceOrvaneBuildConfig::keyDebugUrl,
+                           QStringLiteral("https://localhost:9443/cfg/"));
+        storage->putString(ServiceOrvaneBuildConfig::keyDebugSecret,
+                           QStringLiteral("Api-Key stored"));
+        QCOMPARE(ScreenDebugState::keyOnFileFor(url), key);
+    }
+
+    // On the screen: the key field starts empty, and an address on another host with no key
+    // typed sends nothing.
+    void anotherHostNeedsTheKeyTypedAnew() {
+        Debug app;
+        auto storage = sl<ToolsStorage>();
+        storage->putString(ServiceOrvaneBuildConfig::keyDebugUrl,
+                           QStringLiteral("https://127.0.0.1:8443/cfg/"));
+        storage->putString(ServiceOrvaneBuildConfig::keyDebugSecret,
+                           QStringLiteral("Api-Key stored"));
+        app.showLinked();
+        app.openDebugScreen();
+        QCOMPARE(app.item(QStringLiteral("ScreenDebug_url"))->property("text").toString(),
+                 QStringLiteral("https://127.0.0.1:8443/cfg/"));
+        QCOMPARE(app.item(QStringLiteral("ScreenDebug_secret"))->property("text").toString(),
+                 QString());
+        app.item(QStringLiteral("ScreenDebug_url"))
+            ->setProperty("text", QStringLiteral("https://127.0.0.2:8443/cfg/"));
+        app.tapOnDebugScreen(QStringLiteral("ScreenDebug_loadConfig"));
+        QTRY_VERIFY(app.services.logContains(QStringLiteral(
+            "Ключ конфигурации не отправлен: адрес на другом хосте host[127.0.0.2]")));
+        QVERIFY(!app.services.logContains(
+            QStringLiteral("[ServiceOrvaneBuildConfig.fetchFromBackEnd] вызван")));
+        QVERIFY(!app.services.logContains(QStringLiteral("Api-Key stored")));
         GS_VERIFY_NO_QML_WARNINGS(app.warnings);
     }
 

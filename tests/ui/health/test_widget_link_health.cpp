@@ -10,6 +10,7 @@
 #include "app/services/service_connection_health.h"
 #include "app/services/service_log_sender.h"
 #include "app/services/service_stale_order.h"
+#include "app/services/settings_pin_guard.h"
 #include "qml_test_support.h"
 #include "test_support.h"
 #include "views/health/link_health_state.h"
@@ -49,6 +50,48 @@ struct Panel {
 class TestWidgetLinkHealth : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A display without a settings PIN says so in red; one with a PIN shows its lock.
+    void settingsPinLine_data() {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("fallback");
+        QTest::addColumn<int>("wrong");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("red");
+        QTest::newRow("set") << "4321"
+                             << "" << 0 << "PIN настроек: задан" << false;
+        QTest::newRow("set, locked")
+            << "4321"
+            << "" << 5 << "PIN настроек: задан, ввод заблокирован ещё 30 с" << false;
+        QTest::newRow("none configured, default in force")
+            << ""
+            << "1111" << 0 << "PIN настроек: не задан, экран отладки просит PIN по умолчанию"
+            << true;
+        QTest::newRow("none at all")
+            << ""
+            << "" << 0 << "PIN настроек: не задан, служебные экраны открыты" << true;
+    }
+    void settingsPinLine() {
+        QFETCH(QString, configured);
+        QFETCH(QString, fallback);
+        QFETCH(int, wrong);
+        QFETCH(QString, text);
+        QFETCH(bool, red);
+        QmlWarnings warnings;
+        TestServices services;
+        auto guard = std::make_shared<SettingsPinGuard>(
+            services.schedulerPtr(), [configured] { return configured; },
+            [fallback] { return fallback; });
+        ServiceRegistry::instance().registerSingleton<SettingsPinGuard>(guard);
+        for (int i = 0; i < wrong; ++i) guard->check(QStringLiteral("0000"));
+        Panel panel;
+        QVERIFY(panel.window);
+        QVERIFY(QTest::qWaitForWindowExposed(panel.window.get()));
+        QTRY_COMPARE(panel.text("linkHealthSettingsPin"), text);
+        QCOMPARE(panel.color("linkHealthSettingsPin"),
+                 red ? LinkHealthState::alertColor() : LinkHealthState::textColor());
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+
     void showsHealthAsItHappens() {
         QmlWarnings warnings;
         TestServices services;

@@ -78,12 +78,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("secret");
         QTest::addColumn<QString>("masked");  // how it shows
-        QTest::newRow("settings PIN, snake case") << "{'settings_pin': '482916'}"
+        // The mask is the same for every PIN: its length is no hint.
+        QTest::newRow("settings PIN, six digits") << "{'settings_pin': '482916'}"
                                                   << "482916"
-                                                  << "settings_pin: ######";
-        QTest::newRow("settings PIN, short: never fewer than four") << "{'settingsPin': '77'}"
-                                                                    << "77"
-                                                                    << "settingsPin: ####";
+                                                  << "settings_pin: ***";
+        QTest::newRow("settings PIN, two digits") << "{'settingsPin': '77'}"
+                                                  << "77"
+                                                  << "settingsPin: ***";
         QTest::newRow("password in a list") << "[{'password': 'hunter2-secret'}]"
                                             << "hunter2-secret"
                                             << "password: ***";
@@ -107,7 +108,8 @@ private Q_SLOTS:
         QFETCH(QString, secret);
         QVERIFY2(!text.contains(secret), qPrintable(text));
         QFETCH(QString, masked);
-        QVERIFY2(text.contains(masked), qPrintable(text));
+        // A whole line, so a longer mask does not pass for it.
+        QVERIFY2(text.split(u'\n').contains(masked), qPrintable(text));
     }
 
     void recordsAndSecretNamesMasked() {
@@ -117,7 +119,7 @@ private Q_SLOTS:
         const QString text = p.toFilteredText(QString());
         QVERIFY(!text.contains(QStringLiteral("98765")));
         QVERIFY(!text.contains(QStringLiteral("plain-pass")));
-        QVERIFY(text.contains(QStringLiteral("settingsPin: #####")));
+        QVERIFY(text.contains(QStringLiteral("settingsPin: ***")));
         QVERIFY(text.contains(QStringLiteral("id: 7")));
     }
 

@@ -262,7 +262,8 @@ private Q_SLOTS:
         writeBytes(path, QByteArray("2026-12-15 09:00:00.000 [I] Request <= [GET http://h/o] "
                                     "code[500] data[x]\n\xFF\xFF\n"));
         ServiceRegistry::instance().registerSingleton<LimitedFileOutput>(
-            std::make_shared<LimitedFileOutput>(500, 5000, 0.2, dir.path()));
+            std::make_shared<LimitedFileOutput>(LimitedFileOutput::defaultMaxBytes, 5000,
+                                                dir.path()));
         reregisterLogger(true);
         logI(QStringLiteral("ToolsStorage set key[a]"));
         // As the compact log interceptor writes it: tagged, without the caller.

@@ -5,11 +5,18 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <iostream>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "support/app/service_registry.h"
 #include "support/libs/rest/credential_mask.h"
+#include "support/libs/rest/guest_data_mask.h"
+#include "support/utils/private_file.h"
 #include "support/utils/scheduler.h"
 
 SupportPrinter::SupportPrinter(Clock clock) : m_clock(std::move(clock)) {}
@@ -115,45 +122,133 @@ void FileSource::updateRowsCount() {
     if (isExist()) m_rowsCount = int(readLines().size());
 }
 
-LimitedFileOutput::LimitedFileOutput(int maxRows, int maxLineLength, double trimRatio,
-                                     QString directory)
-    : m_maxRows(maxRows),
-      m_maxLineLength(maxLineLength),
-      m_trimRatio(trimRatio),
-      m_directory(directory.isEmpty() ? defaultDirectory() : std::move(directory)) {}
+struct LimitedFileOutput::Writer {
+    QString path;
+    QString previousPath;
+    qint64 maxBytes = 0;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<QByteArray> queue;
+    qint64 droppedSinceWritten = 0;
+    qint64 droppedTotal = 0;
+    bool stop = false;
+    bool writing = false;
+    std::thread thread;
+
+    // Writer thread only.
+    std::unique_ptr<QFile> file;
+    qint64 size = 0;
+
+    void open() {
+        makePrivateFile(path);
+        file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+            std::fprintf(stdout, "Error while wait for file %s \n",
+                         qPrintable(file->errorString()));
+            file.reset();
+            return;
+        }
+        size = file->size();
+    }
+    // The current file becomes the previous one: a rename, no rewrite.
+    void rotate() {
+        file.reset();
+        QFile::remove(previousPath);
+        QFile::rename(path, previousPath);
+        open();
+    }
+    void write(const QByteArray& line) {
+        if (!file) return;
+        if (size > 0 && size + line.size() > maxBytes) rotate();
+        if (!file) return;
+        if (file->write(line) > 0) size += line.size();
+    }
+    void run() {
+        open();
+        std::unique_lock lock(mutex);
+        while (true) {
+            wake.wait(lock, [this] { return stop || !queue.empty(); });
+            if (queue.empty() && stop) break;
+            std::deque<QByteArray> lines;
+            lines.swap(queue);
+            const qint64 dropped = std::exchange(droppedSinceWritten, 0);
+            writing = true;
+            lock.unlock();
+            if (dropped > 0) {
+                write(QStringLiteral("[W] Пропущено строк лога из-за переполнения очереди: %1\n")
+                          .arg(dropped)
+                          .toUtf8());
+            }
+            for (const auto& line : lines) write(line);
+            if (file) file->flush();
+            lock.lock();
+            writing = false;
+            if (queue.empty()) idle.notify_all();
+        }
+        file.reset();
+        idle.notify_all();
+    }
+};
+
+LimitedFileOutput::LimitedFileOutput(qint64 maxBytes, int maxLineLength, QString directory)
+    : m_maxLineLength(maxLineLength), m_writer(std::make_shared<Writer>()) {
+    const QString dir = directory.isEmpty() ? defaultDirectory() : std::move(directory);
+    if (!QDir().mkpath(dir)) {
+        std::fprintf(stdout, "Error while wait for file cannot create directory %s \n",
+                     qPrintable(dir));
+        return;
+    }
+    m_source = std::make_unique<FileSource>(dir + u'/' + fileName);
+    m_writer->path = m_source->path();
+    m_writer->previousPath = dir + u'/' + previousFileName;
+    m_writer->maxBytes = std::max<qint64>(maxBytes, 1);
+    m_writer->thread = std::thread([writer = m_writer.get()] { writer->run(); });
+}
+
+LimitedFileOutput::~LimitedFileOutput() {
+    if (!m_writer->thread.joinable()) return;
+    {
+        std::lock_guard lock(m_writer->mutex);
+        m_writer->stop = true;
+    }
+    m_writer->wake.notify_all();
+    m_writer->thread.join();
+}
 
 QString LimitedFileOutput::defaultDirectory() {
     // The documents folder, where a technician finds the file without knowing app paths.
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-void LimitedFileOutput::waitForFileIfNeed() {
-    if (m_source || m_openTried) return;
-    m_openTried = true;
-    if (!QDir().mkpath(m_directory)) {
-        std::fprintf(stdout, "Error while wait for file cannot create directory %s \n",
-                     qPrintable(m_directory));
-        return;
-    }
-    m_source = std::make_unique<FileSource>(m_directory + QStringLiteral("/app_logs.txt"));
-    m_source->updateRowsCount();
-}
-
 void LimitedFileOutput::output(const LogRecord& record) {
-    waitForFileIfNeed();
     if (!m_source) return;
     QString text = record.lines.join(QString());
     if (text.size() > m_maxLineLength) text.truncate(m_maxLineLength);
-    m_source->addLine(text);
-    trimIfNeed();
+    QByteArray line = text.toUtf8() + '\n';
+    {
+        std::lock_guard lock(m_writer->mutex);
+        if (int(m_writer->queue.size()) >= maxQueuedLines) {
+            ++m_writer->droppedSinceWritten;
+            ++m_writer->droppedTotal;
+            return;
+        }
+        m_writer->queue.push_back(std::move(line));
+    }
+    m_writer->wake.notify_one();
 }
 
-void LimitedFileOutput::trimIfNeed() {
-    if (m_source->rowsCount() <= m_maxRows) return;
-    QStringList lines = m_source->readLines();
-    const auto keep = qsizetype(m_maxRows * (1.0 - m_trimRatio) + 0.5);
-    if (lines.size() > keep) lines = lines.mid(lines.size() - keep);
-    m_source->setLines(lines);
+void LimitedFileOutput::flush() {
+    if (!m_writer->thread.joinable()) return;
+    std::unique_lock lock(m_writer->mutex);
+    m_writer->idle.wait(
+        lock, [this] { return m_writer->stop || (m_writer->queue.empty() && !m_writer->writing); });
+}
+
+qint64 LimitedFileOutput::droppedLines() const {
+    std::lock_guard lock(m_writer->mutex);
+    return m_writer->droppedTotal;
 }
 
 namespace {
@@ -166,13 +261,19 @@ QString cutLongText(const QString& text) {
     return text.left(kMaxMessageLength) + QStringLiteral("… [обрезано, всего символов ") +
            QString::number(text.size()) + u']';
 }
+
+// The one mask every line passes, whatever way out it takes: credentials and the guest's data.
+QString maskLine(const QString& text) {
+    return cutLongText(GuestDataMask::maskText(CredentialMask::maskText(text)));
+}
 }  // namespace
 
 void Logger::log(LogLevel level, const QString& message, std::optional<QString> error) {
     // Credentials are masked before a line is formed, whichever caller quoted outside data:
     // every output (cache, file, console, shipping) sees the masked text only.
-    if (error) error = cutLongText(CredentialMask::maskText(*error));
-    LogRecord record{level, cutLongText(CredentialMask::maskText(message)), std::move(error), {}};
+    // The guest's phone, card and surname likewise; then the line is bounded.
+    if (error) error = maskLine(*error);
+    LogRecord record{level, maskLine(message), std::move(error), {}};
     if (!m_filter->shouldLog(record)) return;
     try {
         record.lines = m_printer->log(record);
@@ -296,8 +397,9 @@ void logWithCaller(LogLevel level, const char* prettyFunction, const QString& me
                          LoggerTools::modifyLogMessage(message);
     auto& r = ServiceRegistry::instance();
     if (!r.isRegistered<Logger>()) {
+        // Before the logger starts the line goes to standard error, masked all the same.
         std::fprintf(stderr, "%s %s\n", qPrintable(SupportPrinter::levelLabel(level)),
-                     qPrintable(text));
+                     qPrintable(maskLine(text)));
         return;
     }
     r.get<Logger>()->log(level, text, std::move(error));
@@ -345,10 +447,11 @@ void routeQtMessage(QtMsgType type, const QMessageLogContext& ctx, const QString
         r.get<Logger>()->log(level, text);
     } else if (!previousQtHandler) {
         std::fprintf(stderr, "%s %s\n", qPrintable(SupportPrinter::levelLabel(level)),
-                     qPrintable(text));
+                     qPrintable(maskLine(text)));
     }
-    // Qt's own console output still runs (and aborts on a fatal message).
-    if (previousQtHandler) previousQtHandler(type, ctx, msg);
+    // Qt's own console output still runs (and aborts on a fatal message), with the line
+    // masked like every other.
+    if (previousQtHandler) previousQtHandler(type, ctx, maskLine(msg));
 }
 }  // namespace
 

@@ -97,25 +97,35 @@ private:
     int m_rowsCount = 0;
 };
 
-// Bounded log file "app_logs.txt" in the documents directory.
+// Bounded log file "app_logs.txt" in the documents directory, written on a thread of its own:
+// output() only queues the printed line (a full queue drops it and the writer says how many
+// went), the writer appends to the file it keeps open and, once the file would pass
+// maxBytes, moves it to "app_logs.1.txt" and starts a new one. Nothing on the UI thread
+// waits for the disk.
 class LimitedFileOutput : public LogOutput {
 public:
-    LimitedFileOutput(int maxRows = 500, int maxLineLength = 5000, double trimRatio = 0.2,
-                      QString directory = {});
+    static constexpr qint64 defaultMaxBytes = 1024 * 1024;
+    static constexpr int defaultMaxLineLength = 5000;
+    static constexpr int maxQueuedLines = 2000;
+    static inline const QString fileName = QStringLiteral("app_logs.txt");
+    static inline const QString previousFileName = QStringLiteral("app_logs.1.txt");
+
+    explicit LimitedFileOutput(qint64 maxBytes = defaultMaxBytes,
+                               int maxLineLength = defaultMaxLineLength, QString directory = {});
+    ~LimitedFileOutput() override;
     void output(const LogRecord& record) override;
     const FileSource* fileSource() const { return m_source.get(); }
     static QString defaultDirectory();
+    // Returns once every line queued so far is on disk (readers of the file, tests).
+    void flush();
+    // Lines the full queue turned away since the start.
+    qint64 droppedLines() const;
 
 private:
-    void waitForFileIfNeed();
-    void trimIfNeed();
-
-    int m_maxRows;
+    struct Writer;
     int m_maxLineLength;
-    double m_trimRatio;
-    QString m_directory;
     std::unique_ptr<FileSource> m_source;
-    bool m_openTried = false;
+    std::shared_ptr<Writer> m_writer;
 };
 
 class Logger {

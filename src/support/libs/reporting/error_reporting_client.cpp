@@ -7,6 +7,7 @@
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/rest/credential_mask.h"
+#include "support/libs/rest/guest_data_mask.h"
 
 namespace {
 QDateTime nowUtc() {
@@ -96,9 +97,16 @@ ordered_json ErrorReportingClient::scrub(ordered_json value) {
     if (value.is_object()) {
         for (auto it = value.begin(); it != value.end(); ++it) {
             const QString key = QString::fromStdString(it.key());
+            const auto guestKind = GuestDataMask::kindOf(key);
             if ((CredentialMask::isSecretField(key) || CredentialMask::isSecretHeader(key)) &&
                 !it.value().is_null()) {
                 it.value() = s(CredentialMask::mask);
+            } else if (guestKind != GuestDataMask::Kind::none &&
+                       (it.value().is_string() || it.value().is_number())) {
+                const QString text = it.value().is_string()
+                                         ? QString::fromStdString(it.value().get<std::string>())
+                                         : QString::fromStdString(it.value().dump());
+                it.value() = s(GuestDataMask::maskValue(guestKind, text));
             } else {
                 it.value() = scrub(std::move(it.value()));
             }
@@ -106,7 +114,8 @@ ordered_json ErrorReportingClient::scrub(ordered_json value) {
     } else if (value.is_array()) {
         for (auto& e : value) e = scrub(std::move(e));
     } else if (value.is_string()) {
-        value = s(CredentialMask::maskText(QString::fromStdString(value.get<std::string>())));
+        value = s(GuestDataMask::maskText(
+            CredentialMask::maskText(QString::fromStdString(value.get<std::string>()))));
     }
     return value;
 }
