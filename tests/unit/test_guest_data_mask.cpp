@@ -109,6 +109,10 @@ private Q_SLOTS:
                  qPrintable(out));
         QVERIFY(out.contains(QStringLiteral("Анна")));
 
+        // A JSON text inside nested far too deep is left as it is, not opened.
+        const std::string deepText = std::string(100000, '[') + std::string(100000, ']');
+        QVERIFY(GuestDataMask::maskJson(ordered_json{{"raw", deepText}})["raw"] == deepText);
+
         // Far deeper than any call stack would take, walked all the same.
         ordered_json deep = guest();
         for (int i = 0; i < 100000; ++i) {
