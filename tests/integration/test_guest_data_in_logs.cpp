@@ -83,7 +83,7 @@ private Q_SLOTS:
 
         // A back end that echoes the context in a failure: the failure is reported.
         stub.fault(QStringLiteral("/tasks"), QStringLiteral("status"), 500, 0, 1,
-                      QString::fromUtf8(kContext));
+                   QString::fromUtf8(kContext));
         try {
             run(sl<ServiceTerminals>()->sendSubscribe(ServiceTerminals::sourceManual, false, false,
                                                       false));

@@ -5,8 +5,8 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/QQmlExtensionPlugin>
 #include <QRegularExpression>
+#include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
 
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
