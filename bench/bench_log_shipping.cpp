@@ -3,6 +3,7 @@
 // (bodies built on a worker; the server is an in-process stand-in answering 204, so no
 // network time is counted). Median over rounds. Run the Release build for figures.
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -66,16 +67,18 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 1000; ++i) logI(typicalLine(line++));
         perThousand.push_back(threadCpuMs() - before);
 
-        // The buffer is full (1001 records): one push of all of it.
-        bool done = false;
+        // The buffer is full (1001 records): one push of all of it. The loop sleeps while
+        // the worker builds the bodies, so only the UI thread's own work is counted.
+        QEventLoop loop;
         const double pushStart = threadCpuMs();
         // Parameters, not captures: they live in the coroutine's own frame.
-        auto pushOnce = [](std::shared_ptr<ServiceLogSender> s, bool* flag) -> QCoro::Task<void> {
+        auto pushOnce = [](std::shared_ptr<ServiceLogSender> s,
+                           QEventLoop* waiting) -> QCoro::Task<void> {
             co_await s->sendLogs();
-            *flag = true;
+            waiting->quit();
         };
-        auto push = pushOnce(sender, &done);
-        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        auto push = pushOnce(sender, &loop);
+        if (!push.isReady()) loop.exec();
         perPush.push_back(threadCpuMs() - pushStart);
         r.get<LimitedFileOutput>()->flush();
     }

@@ -6,10 +6,12 @@
 
 #include "app/app.h"
 #include "app/models/payload.h"
+#include "app/services/service_auth.h"
 #include "app/services/service_log_sender.h"
 #include "app/services/service_payloads.h"
 #include "app/services/service_terminals.h"
 #include "backend_stub.h"
+#include "stub_app.h"
 #include "support/libs/reporting/error_reporting_client.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
@@ -41,10 +43,9 @@ bool showsGuestNumbers(const QString& text) {
 class TestGuestDataInLogs : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<BackendStub> m_stub;
-    std::unique_ptr<TestServices> m_services;
+    std::unique_ptr<StubApp> m_app;
 
-    FakeScheduler& clock() { return m_services->scheduler(); }
+    FakeScheduler& clock() { return m_app->services.scheduler(); }
     template <class T>
     T run(QCoro::Task<T> task) {
         return awaitTask(std::move(task), &clock(), 20000, 10);
@@ -52,17 +53,10 @@ class TestGuestDataInLogs : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_stub = std::make_unique<BackendStub>();
-        m_services = std::make_unique<TestServices>();
-        auto config = TestConfig::forStubWithLogServer(*m_stub);
-        ServiceRegistry::instance().registerSingleton<Config>(config);
-        run(setupDI());
-        run(sl<ToolsStorage>()->init());
-        sl<ServicePayloads>()->init();
-        sl<ServiceTerminals>()->init();
+        m_app = std::make_unique<StubApp>(QHash<QString, QString>{}, true);
         // As the start does: error reports go to the stand-in's ingest.
         ErrorReportingOptions reporting;
-        reporting.dsn = config->errorReportingDsn();
+        reporting.dsn = m_app->config->errorReportingDsn();
         run(sl<ErrorReportingClient>()->init(reporting));
         // The technician's log file switch, on.
         reregisterLogger(true);
@@ -70,19 +64,16 @@ private Q_SLOTS:
     void cleanup() {
         const QString path =
             LimitedFileOutput::defaultDirectory() + u'/' + LimitedFileOutput::fileName;
-        m_services.reset();
+        m_app.reset();
         QFile::remove(path);
-        m_stub.reset();
     }
 
     void guestNumbersNeverLeaveWhole() {
-        m_stub->post(QStringLiteral("/_stub/context"),
-                     QJsonDocument::fromJson(QByteArray(kContext)).object());
-        RootPayload root;
-        root.secondsLeft = 1;
-        root.payload.connection.terminalId = QStringLiteral("pos-terminal-1");
-        root.payload.connection.componentName = QStringLiteral("iiko-plugin");
-        sl<ServicePayloads>()->setData(root);
+        BackendStub& stub = m_app->stub;
+        stub.post(QStringLiteral("/_stub/context"),
+                  QJsonDocument::fromJson(QByteArray(kContext)).object());
+        m_app->pair();
+        run(sl<ServiceAuth>()->getNewToken(false));
         run(sl<ServiceTerminals>()->sendConnect(false));
 
         // The context arrives whole and is logged as it came, masked.
@@ -91,8 +82,8 @@ private Q_SLOTS:
         QVERIFY(task && task->result);
 
         // A back end that echoes the context in a failure: the failure is reported.
-        m_stub->fault(QStringLiteral("/tasks"), QStringLiteral("status"), 500, 0, 1,
-                      QString::fromUtf8(kContext));
+        stub.fault(QStringLiteral("/tasks"), QStringLiteral("status"), 500, 0, 1,
+                   QString::fromUtf8(kContext));
         try {
             run(sl<ServiceTerminals>()->sendSubscribe(ServiceTerminals::sourceManual, false, false,
                                                       false));
@@ -100,11 +91,11 @@ private Q_SLOTS:
         }
         QElapsedTimer waited;
         waited.start();
-        while (m_stub->envelopes().isEmpty() && waited.elapsed() < 20000) {
+        while (stub.envelopes().isEmpty() && waited.elapsed() < 20000) {
             clock().runDue();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
-        QVERIFY(!m_stub->envelopes().isEmpty());
+        QVERIFY(!stub.envelopes().isEmpty());
 
         // The pushed log.
         run(sl<ServiceLogSender>()->sendLogs());
@@ -115,8 +106,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString fileText = QString::fromUtf8(file.readAll());
         QString pushed;
-        for (const auto& b : m_stub->loki().value("bodies").toArray()) pushed += b.toString();
-        const QString reports = QString::fromUtf8(QJsonDocument(m_stub->envelopes()).toJson());
+        for (const auto& b : stub.loki().value("bodies").toArray()) pushed += b.toString();
+        const QString reports = QString::fromUtf8(QJsonDocument(stub.envelopes()).toJson());
 
         const QList<std::pair<const char*, QString>> outlets = {
             {"log file", fileText}, {"pushed log", pushed}, {"error reports", reports}};

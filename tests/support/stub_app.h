@@ -19,8 +19,13 @@ struct StubApp {
     FakeAmqpClientFactory amqp;
     std::shared_ptr<TestConfig> config = TestConfig::forStub(stub);
 
-    // `stubEnv` sets the stand-in back end up differently (e.g. another settings PIN).
-    explicit StubApp(const QHash<QString, QString>& stubEnv = {}) : stub(stubEnv) { boot(); }
+    // `stubEnv` sets the stand-in back end up differently (e.g. another settings PIN);
+    // `withLogServer` ships the log to the stand-in's log server.
+    explicit StubApp(const QHash<QString, QString>& stubEnv = {}, bool withLogServer = false)
+        : stub(stubEnv) {
+        if (withLogServer) config = TestConfig::forStubWithLogServer(stub);
+        boot();
+    }
 
     // The display starts again over what it stored; the back end keeps running.
     void restart() {

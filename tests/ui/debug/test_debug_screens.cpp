@@ -5,6 +5,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
 
@@ -307,7 +308,9 @@ private Q_SLOTS:
             if (n->isVisible()) names << n->property("text").toString();
         QCOMPARE(names, (QStringList{"terminalId", "config", "context", "startPayloadData", "auth"}));
         const QString drawn = drawnTexts(screen).join(u'\n');
-        QVERIFY2(drawn.contains(QStringLiteral("settings_pin: ######")), qPrintable(drawn));
+        // The mask is the same whatever the PIN: its length is not drawn either.
+        static const QRegularExpression pinMask(QStringLiteral("settings_pin: \\*\\*\\*(?!\\*)"));
+        QVERIFY2(drawn.contains(pinMask), qPrintable(drawn));
         d.screenshot(QStringLiteral("debug-data"));
 
         // Search: "pin" marks the config item and is drawn on red in the value.
@@ -359,7 +362,9 @@ private Q_SLOTS:
         QTRY_VERIFY(shared.exists());
         QVERIFY(shared.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(shared.readAll());
-        QVERIFY2(text.contains(QStringLiteral("settings_pin: ######")), qPrintable(text));
+        QVERIFY2(text.contains(pinMask), qPrintable(text));
+        // Shared off the display: the owner alone may read it.
+        QVERIFY(!(shared.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
         QVERIFY(text.contains(QStringLiteral("access_token: ***")));
         QVERIFY(text.contains(sl<ServiceTerminals>()->terminalId()));
         for (const QString& secret : {kPin, kToken, kPassword, d.stub.password})

@@ -21,6 +21,7 @@
 #include "support/tools/tools_navigator.h"
 #include "support/tools/tools_storage.h"
 #include "test_support.h"
+#include "views/connect/connect_dialogs.h"
 #include "views/debug/screen_debug_state.h"
 #include "views/design.h"
 #include "views/shell/shell.h"
@@ -100,7 +101,7 @@ struct Debug : StubApp {
                     window->activeFocusItem()->objectName() == QStringLiteral("code_input"));
         for (const char c : {'4', '3', '2', '1'}) QTest::keyClick(window, c);
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_VERIFY(!item(QStringLiteral("DialogSettingsPin")));
+        QTRY_VERIFY(!sl<ToolsNavigator>()->routeNames().contains(ConnectDialogs::nameSettingsPin));
     }
     // Scrolls the debug screen so the item is on screen, then taps it.
     void tapOnDebugScreen(const QString& name) {
@@ -273,7 +274,9 @@ private Q_SLOTS:
         // A long press opens the debug screen.
         QTest::mousePress(app.window, Qt::LeftButton, {}, app.centre("DebugOverlay_icon"));
         QTRY_VERIFY_WITH_TIMEOUT(app.shown(QStringLiteral("DialogSettingsPin")), 5000);
-        QTest::mouseRelease(app.window, Qt::LeftButton, {}, app.centre("DebugOverlay_icon"));
+        // Let go away from the icon: synthetic events carry no real hold time, so a release
+        // on it would count as a tap as well.
+        QTest::mouseRelease(app.window, Qt::LeftButton, {}, QPoint(5, 5));
         app.passPin();
         QTRY_COMPARE_WITH_TIMEOUT(Shell::instance()->routeNames().constLast(),
                                   QStringLiteral("ScreenDebug"), 5000);
