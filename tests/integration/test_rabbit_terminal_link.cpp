@@ -141,7 +141,8 @@ private Q_SLOTS:
         QCOMPARE(changes, 4);
         // The PIN pushed by the POS is nowhere in the log, the broker messages included.
         QVERIFY(services.logContains(QStringLiteral("\"settings_pin\":\"***\"")));
-        QVERIFY(!services.logLines().join(QChar(10)).contains(QStringLiteral("9876")));
+        for (const auto& line : services.logLines())
+            QVERIFY2(!lineShowsNumber(line, QStringLiteral("9876")), qPrintable(line));
         subscription->unsubscribe();
 
         awaitTask(sl<ServiceRabbit>()->stopListen(), nullptr, 30000);

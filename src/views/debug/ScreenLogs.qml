@@ -127,6 +127,9 @@ Rectangle {
         spacing: 12
         model: logsModel
         boundsBehavior: Flickable.StopAtBounds
+        // Rows beyond the view are built on demand, not incubated ahead: a search resets the
+        // model, and an incubation still pending for a row that is gone makes Qt complain.
+        cacheBuffer: 0
 
         delegate: GS.LogViewEntry {
             width: list.width
