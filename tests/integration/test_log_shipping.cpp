@@ -59,7 +59,8 @@ private Q_SLOTS:
     void init() {
         m_stub = std::make_unique<BackendStub>();
         m_services = std::make_unique<TestServices>();
-        ServiceRegistry::instance().registerSingleton<Config>(TestConfig::forStubWithLogServer(*m_stub));
+        ServiceRegistry::instance().registerSingleton<Config>(
+            TestConfig::forStubWithLogServer(*m_stub));
         awaitTask(setupDI());
         awaitTask(sl<ToolsStorage>()->init());
         sl<ServiceTerminals>()->init();
@@ -101,8 +102,9 @@ private Q_SLOTS:
         }
         bool firstSeen = false;
         for (const auto& v : values) {
-            firstSeen = firstSeen || v.toArray().at(1).toString() ==
-                                         QStringLiteral("[TestLogShipping.seed] заказ открыт seq[0]");
+            firstSeen =
+                firstSeen || v.toArray().at(1).toString() ==
+                                 QStringLiteral("[TestLogShipping.seed] заказ открыт seq[0]");
         }
         QVERIFY(firstSeen);  // the wrapped message: caller prefix, no time, no level
         QVERIFY(sl<ServiceLogSender>()->lastResult()->success);
@@ -224,10 +226,11 @@ private Q_SLOTS:
         for (const auto& b : bodies) {
             const QString body = b.toString();
             QVERIFY(body.contains(QStringLiteral("login {")));  // the lines did arrive
-            for (const QString& secret : {m_stub->password, m_stub->password.left(16), bearer,
-                                          QStringLiteral("c2VjcmV0LXRva2Vu"), m_stub->lokiPassword,
-                                          basic}) {
-                QVERIFY2(!body.contains(secret), qPrintable(QStringLiteral("secret in a pushed body")));
+            for (const QString& secret :
+                 {m_stub->password, m_stub->password.left(16), bearer,
+                  QStringLiteral("c2VjcmV0LXRva2Vu"), m_stub->lokiPassword, basic}) {
+                QVERIFY2(!body.contains(secret),
+                         qPrintable(QStringLiteral("secret in a pushed body")));
             }
             QVERIFY(!body.contains(QStringLiteral("\\\"settingsPin\\\":\\\"") + pin));
             QVERIFY(!body.contains(QStringLiteral("\"settingsPin\":\"") + pin));
@@ -239,25 +242,33 @@ private Q_SLOTS:
         const QByteArray auth =
             "Basic " + (m_stub->lokiUser + u':' + m_stub->lokiPassword).toUtf8().toBase64();
         const QByteArray good =
-            "{\"streams\":[{\"stream\":{\"guest_id\":\"d\"},\"values\":[[\"1768478400000000000\",\"a\"]]}]}";
+            "{\"streams\":[{\"stream\":{\"guest_id\":\"d\"},\"values\":[[\"1768478400000000000\","
+            "\"a\"]]}]}";
         struct Case {
             const char* name;
             QByteArray path, type, org, authorization, body;
             int status;
         };
         const QList<Case> cases = {
-            {"accepted", "/loki/api/v1/push/mobile", "application/json", "guest-screen", auth, good, 204},
-            {"other path", "/loki/api/v1/push", "application/json", "guest-screen", auth, good, 404},
+            {"accepted", "/loki/api/v1/push/mobile", "application/json", "guest-screen", auth, good,
+             204},
+            {"other path", "/loki/api/v1/push", "application/json", "guest-screen", auth, good,
+             404},
             {"no tenant", "/loki/api/v1/push/mobile", "application/json", "", auth, good, 401},
             {"wrong password", "/loki/api/v1/push/mobile", "application/json", "guest-screen",
              "Basic " + QByteArray("gs-log-pushr:nope").toBase64(), good, 401},
-            {"protobuf", "/loki/api/v1/push/mobile", "application/x-protobuf", "guest-screen", auth, good, 415},
+            {"protobuf", "/loki/api/v1/push/mobile", "application/x-protobuf", "guest-screen", auth,
+             good, 415},
             {"no streams", "/loki/api/v1/push/mobile", "application/json", "guest-screen", auth,
              "{\"values\":[]}", 400},
             {"time not nanoseconds", "/loki/api/v1/push/mobile", "application/json", "guest-screen",
-             auth, "{\"streams\":[{\"stream\":{\"guest_id\":\"d\"},\"values\":[[1768478400,\"a\"]]}]}", 400},
+             auth,
+             "{\"streams\":[{\"stream\":{\"guest_id\":\"d\"},\"values\":[[1768478400,\"a\"]]}]}",
+             400},
             {"too far behind", "/loki/api/v1/push/mobile", "application/json", "guest-screen", auth,
-             "{\"streams\":[{\"stream\":{\"guest_id\":\"d\"},\"values\":[[\"1768470000000000000\",\"old\"]]}]}", 400},
+             "{\"streams\":[{\"stream\":{\"guest_id\":\"d\"},\"values\":[[\"1768470000000000000\","
+             "\"old\"]]}]}",
+             400},
         };
         QNetworkAccessManager nam;
         for (const auto& c : cases) {
@@ -272,8 +283,9 @@ private Q_SLOTS:
             reply->deleteLater();
             QVERIFY2(status == c.status, c.name);
             if (QByteArray(c.name) == "too far behind") {
-                QVERIFY(answer.contains("entry too far behind, oldest acceptable timestamp is: "
-                                        "2026-01-15T11:00:00Z"));
+                QVERIFY(
+                    answer.contains("entry too far behind, oldest acceptable timestamp is: "
+                                    "2026-01-15T11:00:00Z"));
             }
         }
         // Only the accepted push was kept.

@@ -114,9 +114,9 @@ class TestRabbitServiceRabbit : public QObject {
     void publishLive(Setup& s, const QString& screen, int contextsAfter) {
         RabbitTestPublisher pos(broker);
         const QString routing = s.rabbit->routingName();
-        pos.publish(routing, routing,
-                    contextMessage(s.link->displayTerminalId, QDateTime::currentDateTimeUtc(),
-                                   screen));
+        pos.publish(
+            routing, routing,
+            contextMessage(s.link->displayTerminalId, QDateTime::currentDateTimeUtc(), screen));
         QTRY_COMPARE_WITH_TIMEOUT(s.link->contexts.size(), contextsAfter, 10000);
         QCOMPARE(s.link->contexts.last().currentIikoScreen, std::optional<QString>(screen));
     }

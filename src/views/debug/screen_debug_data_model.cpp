@@ -48,11 +48,10 @@ DebugPayload ScreenDebugDataModel::displayPayload() {
     const auto terminals = r.isRegistered<ServiceTerminals>() ? sl<ServiceTerminals>() : nullptr;
     p.put(QStringLiteral("terminalId"), terminals ? terminals->terminalId() : QString());
     const auto& connect = terminals ? terminals->connectData() : std::nullopt;
-    p.put(QStringLiteral("config"), connect && connect->config.data
-                                        ? connect->config.data->toJson()
-                                        : ordered_json(nullptr));
-    const auto context = r.isRegistered<ServiceAppContext>() ? sl<ServiceAppContext>()->context()
-                                                             : nullptr;
+    p.put(QStringLiteral("config"),
+          connect && connect->config.data ? connect->config.data->toJson() : ordered_json(nullptr));
+    const auto context =
+        r.isRegistered<ServiceAppContext>() ? sl<ServiceAppContext>()->context() : nullptr;
     p.put(QStringLiteral("context"), context ? context->toJson() : ordered_json(nullptr));
     p.put(QStringLiteral("startPayloadData"),
           App::startPayloadData ? App::startPayloadData->toJson() : ordered_json(nullptr));

@@ -45,7 +45,8 @@ ScreenDebugState::ScreenDebugState(QObject* parent) : QObject(parent) {
 }
 
 ScreenDebugState::~ScreenDebugState() {
-    if (auto bus = m_bus.lock(); bus && m_designSubscription) bus->unsubscribe(m_designSubscription);
+    if (auto bus = m_bus.lock(); bus && m_designSubscription)
+        bus->unsubscribe(m_designSubscription);
     if (auto d = m_debug.lock()) d->removeListener(m_listener);
 }
 
@@ -63,8 +64,7 @@ QStringList ScreenDebugState::themeChips() {
 
 QString ScreenDebugState::currentPreset() const {
     auto design = lookup<ServiceOrvaneDesign>();
-    return design ? design->designConfig().preset().value_or(QStringLiteral("basic"))
-                  : QString();
+    return design ? design->designConfig().preset().value_or(QStringLiteral("basic")) : QString();
 }
 
 QString ScreenDebugState::currentTheme() const {

@@ -60,16 +60,11 @@ int ScreenLogsModel::rowCount(const QModelIndex& parent) const {
 }
 
 QHash<int, QByteArray> ScreenLogsModel::roleNames() const {
-    return {{KindRole, "kind"},
-            {DateTextRole, "dateText"},
-            {BodyHtmlRole, "bodyHtml"},
-            {BodyColorRole, "bodyColor"},
-            {ColorRole, "levelColor"},
-            {IsOldSessionRole, "isOldSession"},
-            {ExpandedRole, "expanded"},
-            {HasErrorRole, "hasError"},
-            {RawTextRole, "rawText"},
-            {RequestPayloadRole, "requestPayload"},
+    return {{KindRole, "kind"},         {DateTextRole, "dateText"},
+            {BodyHtmlRole, "bodyHtml"}, {BodyColorRole, "bodyColor"},
+            {ColorRole, "levelColor"},  {IsOldSessionRole, "isOldSession"},
+            {ExpandedRole, "expanded"}, {HasErrorRole, "hasError"},
+            {RawTextRole, "rawText"},   {RequestPayloadRole, "requestPayload"},
             {LogLevelRole, "logLevel"}};
 }
 
@@ -178,17 +173,15 @@ std::vector<LogViewItem> ScreenLogsModel::buildItems(const QStringList& cacheTex
     for (auto it = cacheTexts.crbegin(); it != cacheTexts.crend(); ++it)
         items.push_back(LogViewItem::fromLine(*it, false));
     if (file && !file->lines.isEmpty()) {
-        items.push_back(LogViewItem::title(QStringLiteral("Old session logs\nLines count[") +
-                                           QString::number(file->lines.size()) +
-                                           QStringLiteral("]\nMax Cash Size[") +
-                                           QString::number(fileMaxRows) + u']'));
+        items.push_back(LogViewItem::title(
+            QStringLiteral("Old session logs\nLines count[") + QString::number(file->lines.size()) +
+            QStringLiteral("]\nMax Cash Size[") + QString::number(fileMaxRows) + u']'));
         for (auto it = file->lines.crbegin(); it != file->lines.crend(); ++it)
             items.push_back(LogViewItem::fromLine(*it, true));
     }
-    items.push_back(LogViewItem::title(QStringLiteral("Logs End\nLines count[") +
-                                       QString::number(items.size()) +
-                                       QStringLiteral("]\nMax Cash Size[") +
-                                       QString::number(cacheMaxSize) + u']'));
+    items.push_back(LogViewItem::title(
+        QStringLiteral("Logs End\nLines count[") + QString::number(items.size()) +
+        QStringLiteral("]\nMax Cash Size[") + QString::number(cacheMaxSize) + u']'));
     return items;
 }
 
@@ -222,11 +215,9 @@ void ScreenLogsModel::load() {
             return out;
         },
         [this](const Loaded& loaded) {
-            if (!loaded.fileError.isEmpty())
-                logE(QStringLiteral("ScreenLogs"), loaded.fileError);
+            if (!loaded.fileError.isEmpty()) logE(QStringLiteral("ScreenLogs"), loaded.fileError);
             for (const auto& item : *loaded.items) {
-                if (!item.parseError.isEmpty())
-                    logE(QStringLiteral("ScreenLogs"), item.parseError);
+                if (!item.parseError.isEmpty()) logE(QStringLiteral("ScreenLogs"), item.parseError);
             }
             beginResetModel();
             m_items = loaded.items;

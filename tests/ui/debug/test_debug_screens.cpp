@@ -46,8 +46,7 @@ QStringList drawnTexts(QQuickItem* root) {
     QStringList out;
     if (!root || !root->isVisible()) return out;
     const QVariant text = root->property("text");
-    if (text.isValid() && text.metaType() == QMetaType::fromType<QString>())
-        out << text.toString();
+    if (text.isValid() && text.metaType() == QMetaType::fromType<QString>()) out << text.toString();
     for (auto* child : root->childItems()) out << drawnTexts(child);
     return out;
 }
@@ -128,10 +127,11 @@ struct DebugDisplay : StubApp {
     // What the debug screen's buttons do.
     void pushCupertino(const QString& route) {
         QQmlComponent c(engine.get());
-        c.setData("import QtQuick\nimport GuestScreen as GS\nQtObject { Component.onCompleted: "
-                  "GS.Shell.pushCupertino(\"" +
-                      route.toUtf8() + "\") }",
-                  QUrl(QStringLiteral("qrc:/tests/Push.qml")));
+        c.setData(
+            "import QtQuick\nimport GuestScreen as GS\nQtObject { Component.onCompleted: "
+            "GS.Shell.pushCupertino(\"" +
+                route.toUtf8() + "\") }",
+            QUrl(QStringLiteral("qrc:/tests/Push.qml")));
         std::unique_ptr<QObject> pusher(c.create());
         QVERIFY2(pusher, qPrintable(c.errorString()));
     }
@@ -150,9 +150,10 @@ void logSamples() {
     logW(QStringLiteral("Rabbit соединение медленное"));
     logE(QStringLiteral("Rabbit сбой связи"), QStringLiteral("причина"));
     logI(QStringLiteral("ToolsStorage set key[x]"));
-    sl<Logger>()->info(QStringLiteral("Request"),
-                       QStringLiteral("=> [GET http://127.0.0.1:9/api/v1/payload/77] headers[{Accept: "
-                                      "application/json, Authorization: ***}] data[null]"));
+    sl<Logger>()->info(
+        QStringLiteral("Request"),
+        QStringLiteral("=> [GET http://127.0.0.1:9/api/v1/payload/77] headers[{Accept: "
+                       "application/json, Authorization: ***}] data[null]"));
 }
 
 QQuickItem* entryWith(QQuickItem* screen, const QString& rawPart) {
@@ -196,7 +197,8 @@ private Q_SLOTS:
         QVERIFY(!entries.isEmpty());
         for (auto* e : entries) {
             if (e->isVisible())
-                QVERIFY(e->property("rawText").toString().contains(u"request", Qt::CaseInsensitive));
+                QVERIFY(
+                    e->property("rawText").toString().contains(u"request", Qt::CaseInsensitive));
         }
         d.screenshot(QStringLiteral("debug-logs"));
 
@@ -253,7 +255,8 @@ private Q_SLOTS:
         auto* data = findNamed(request, QStringLiteral("LogViewEntry_data"));
         QTRY_VERIFY(data->height() > 40);
         const QStringList inData = drawnTexts(data);
-        QVERIFY2(inData.join(u'|').contains(QStringLiteral("Headers")), qPrintable(inData.join(u'|')));
+        QVERIFY2(inData.join(u'|').contains(QStringLiteral("Headers")),
+                 qPrintable(inData.join(u'|')));
         QVERIFY(inData.join(u'|').contains(QStringLiteral("Accept")));
         QVERIFY(inData.join(u'|').contains(QStringLiteral("Body")));
         QVERIFY(findNamed(request, QStringLiteral("LogViewEntry_copy"))->isVisible());
@@ -284,15 +287,15 @@ private Q_SLOTS:
         QFETCH(QString, preset);
         DebugDisplay d(preset);
         d.show();
-        QCOMPARE(sl<ServiceTerminals>()->connectData()->config.data->settingsPin.value_or(""), kPin);
+        QCOMPARE(sl<ServiceTerminals>()->connectData()->config.data->settingsPin.value_or(""),
+                 kPin);
 
         // The display's data, and credentials a screen might hand over.
         DebugPayload payload = ScreenDebugDataModel::displayPayload();
-        payload.put(QStringLiteral("auth"),
-                    ordered_json{{"session",
-                                  {{"access_token", kToken.toStdString()},
-                                   {"password", kPassword.toStdString()},
-                                   {"user", "guest-screen-app"}}}});
+        payload.put(QStringLiteral("auth"), ordered_json{{"session",
+                                                          {{"access_token", kToken.toStdString()},
+                                                           {"password", kPassword.toStdString()},
+                                                           {"user", "guest-screen-app"}}}});
         ScreenDebugDataModel::setNextPayload(std::make_shared<const DebugPayload>(payload));
         d.pushCupertino(QStringLiteral("ScreenDebugData"));
         QTRY_VERIFY(d.item(QStringLiteral("ScreenDebugData")));
@@ -306,7 +309,8 @@ private Q_SLOTS:
         QStringList names;
         for (auto* n : itemsNamed(screen, QStringLiteral("WidgetDebugData_itemName")))
             if (n->isVisible()) names << n->property("text").toString();
-        QCOMPARE(names, (QStringList{"terminalId", "config", "context", "startPayloadData", "auth"}));
+        QCOMPARE(names,
+                 (QStringList{"terminalId", "config", "context", "startPayloadData", "auth"}));
         const QString drawn = drawnTexts(screen).join(u'\n');
         // The mask is the same whatever the PIN: its length is not drawn either.
         static const QRegularExpression pinMask(QStringLiteral("settings_pin: \\*\\*\\*(?!\\*)"));
@@ -329,8 +333,8 @@ private Q_SLOTS:
                 pinValue = v;
         }
         QVERIFY(configBox && pinValue);
-        QCOMPARE(configBox->property("color").value<QColor>(), QColor::fromRgbF(
-            kRed.redF(), kRed.greenF(), kRed.blueF(), 0.3f));
+        QCOMPARE(configBox->property("color").value<QColor>(),
+                 QColor::fromRgbF(kRed.redF(), kRed.greenF(), kRed.blueF(), 0.3f));
         QVERIFY(pixelsOf(d.window, configBox, over(kRed, 0.3), 3) > 20);
         QVERIFY(pixelsOf(d.window, pinValue, kRed) > 20);
 

@@ -76,8 +76,8 @@ struct Debug : StubApp {
         show();
         QTRY_VERIFY_WITH_TIMEOUT((pump(50), sl<ServiceTerminals>()->subscribedAt()), 15000);
         // The link sequence's progress overlay fades before anything is tapped.
-        QTRY_VERIFY_WITH_TIMEOUT((pump(20), item(QStringLiteral("progressOverlay"))->opacity() == 0),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (pump(20), item(QStringLiteral("progressOverlay"))->opacity() == 0), 5000);
     }
 
     QQuickItem* item(const QString& name) const { return findNamed(window, name); }
@@ -111,13 +111,14 @@ struct Debug : StubApp {
     void reveal(const QString& name) {
         QQuickItem* i = item(name);
         QVERIFY2(i, qPrintable(name));
-        auto* flick = qobject_cast<QQuickItem*>(item(QStringLiteral("ScreenDebug"))->childItems().value(0));
+        auto* flick =
+            qobject_cast<QQuickItem*>(item(QStringLiteral("ScreenDebug"))->childItems().value(0));
         for (QQuickItem* child : item(QStringLiteral("ScreenDebug"))->childItems()) {
             if (child->inherits("QQuickFlickable")) flick = child;
         }
         QVERIFY(flick);
-        const QPointF inContent = i->mapToItem(flick->property("contentItem").value<QQuickItem*>(),
-                                               QPointF(0, 0));
+        const QPointF inContent =
+            i->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
         const double maxY =
             std::max(0.0, flick->property("contentHeight").toDouble() - flick->height());
         flick->setProperty("contentY", std::clamp(inContent.y() - 100, 0.0, maxY));
@@ -210,7 +211,8 @@ private Q_SLOTS:
         QCOMPARE(app.colour(QStringLiteral("ScreenDebug_preset_Default")), 0xFF606060u);
         // The link-health panel, with the broker line drawn.
         QVERIFY(app.shown(QStringLiteral("linkHealthSlot")));
-        QVERIFY(!app.item(QStringLiteral("linkHealthBroker"))->property("text").toString().isEmpty());
+        QVERIFY(
+            !app.item(QStringLiteral("linkHealthBroker"))->property("text").toString().isEmpty());
         // The access key is never drawn in the clear.
         QCOMPARE(app.item(QStringLiteral("ScreenDebug_secret_input"))->property("echoMode").toInt(),
                  2);
@@ -321,8 +323,7 @@ private Q_SLOTS:
         QCOMPARE(app.colour(QStringLiteral("HomeScreen_ScaffoldKey")), scaffold);
         QCOMPARE(app.colour(QStringLiteral("homeLeftPanel")), left);
         QQuickItem* panel = app.item(QStringLiteral("homeLeftPanel"));
-        QTRY_COMPARE(app.pixel(panel->mapToScene(QPointF(5, panel->height() - 5)).toPoint()),
-                     left);
+        QTRY_COMPARE(app.pixel(panel->mapToScene(QPointF(5, panel->height() - 5)).toPoint()), left);
         GS_VERIFY_NO_QML_WARNINGS(app.warnings);
     }
 
@@ -377,7 +378,8 @@ private Q_SLOTS:
         QVERIFY(CompactLogInterceptor::slowRequestsUrl.isEmpty());
         QCOMPARE(CompactLogInterceptor::slowRequestsMs, 0);
         done = false;
-        const int slowed = app.services.logLines().filter(QStringLiteral("Запрос замедлен!")).size();
+        const int slowed =
+            app.services.logLines().filter(QStringLiteral("Запрос замедлен!")).size();
         auto again = run(&done);
         QTRY_VERIFY_WITH_TIMEOUT((app.pump(20), done), 10000);
         QCOMPARE(app.services.logLines().filter(QStringLiteral("Запрос замедлен!")).size(), slowed);
@@ -531,8 +533,9 @@ private Q_SLOTS:
         QCOMPARE(image->width(), 430.0);
         QCOMPARE(image->height(), 430.0 * 844 / 390);
         QCOMPARE(image->opacity(), 0.7);
-        QCOMPARE(app.item(QStringLiteral("WidgetToolsFigma_alphaText"))->property("text").toString(),
-                 QStringLiteral("0.70"));
+        QCOMPARE(
+            app.item(QStringLiteral("WidgetToolsFigma_alphaText"))->property("text").toString(),
+            QStringLiteral("0.70"));
         QObject* figma = app.item(QStringLiteral("WidgetToolsFigma"))
                              ->findChild<QObject*>(QStringLiteral("widgetToolsFigmaState"));
         QVERIFY(figma);
@@ -559,7 +562,8 @@ private Q_SLOTS:
         // Shifted down by 200: the band follows.
         figma->setProperty("topOffset", 200.0);
         QTRY_COMPARE(image->y(), 200.0);
-        const QPoint shiftedBand = image->mapToScene(QPointF(image->width() / 2, 110 * scale)).toPoint();
+        const QPoint shiftedBand =
+            image->mapToScene(QPointF(image->width() / 2, 110 * scale)).toPoint();
         QCOMPARE(shiftedBand.y() - band.y(), 200);
         const QImage shifted = app.window->grabWindow();
         QVERIFY2(near(shifted.pixel(shiftedBand), blend(under.pixel(shiftedBand), 0xFFFFEB3B, 0.7)),
@@ -595,10 +599,11 @@ private Q_SLOTS:
         QTest::newRow("no token")
             << "" << kFrameLink
             << "figmaToken is Empty. Please call ToolsFigma.init with figmaToken.";
-        QTest::newRow("refused token") << "figd_someoneElsesToken" << kFrameLink << "Error: UNKNOWN";
-        QTest::newRow("no node id") << kFigmaToken
-                                    << "https://www.figma.com/file/AbC123/Guest-screen"
-                                    << "Error: not extracted";
+        QTest::newRow("refused token")
+            << "figd_someoneElsesToken" << kFrameLink << "Error: UNKNOWN";
+        QTest::newRow("no node id")
+            << kFigmaToken << "https://www.figma.com/file/AbC123/Guest-screen"
+            << "Error: not extracted";
         QTest::newRow("no frame for the node")
             << kFigmaToken << "https://www.figma.com/file/AbC123/Guest-screen?node-id=0-0"
             << "Error: imageUrl == null";
@@ -629,7 +634,8 @@ private Q_SLOTS:
         Debug app;
         app.show();
         auto figma = sl<ToolsFigma>();
-        app.stub.fault(QStringLiteral("/v1/images/SlowFile"), QStringLiteral("delay"), 200, 1500, 1);
+        app.stub.fault(QStringLiteral("/v1/images/SlowFile"), QStringLiteral("delay"), 200, 1500,
+                       1);
         bool slowDone = false;
         auto slow = [](std::shared_ptr<ToolsFigma> f, bool* flag) -> QCoro::Task<void> {
             co_await f->setFigmaUrl(

@@ -32,10 +32,11 @@ struct Panel {
 
     Panel() {
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-                          "Window { width: 640; height: 360; visible: true\n"
-                          " GS.WidgetLinkHealth { objectName: \"panel\"; width: 640 } }",
-                          QUrl(QStringLiteral("qrc:/tests/LinkHealth.qml")));
+        component.setData(
+            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
+            "Window { width: 640; height: 360; visible: true\n"
+            " GS.WidgetLinkHealth { objectName: \"panel\"; width: 640 } }",
+            QUrl(QStringLiteral("qrc:/tests/LinkHealth.qml")));
         if (component.isError()) qWarning() << component.errors();
         window.reset(qobject_cast<QQuickWindow*>(component.create()));
     }
@@ -139,11 +140,12 @@ private Q_SLOTS:
         // Nothing changes on screen before the next refresh.
         QCOMPARE(panel.text("linkHealthBroker"), QStringLiteral("Брокер: ещё не подключался"));
         clock.advance(Millis(5000));
-        QCOMPARE(panel.text("linkHealthBroker"),
-                 QStringLiteral("Брокер: подключен с ") + LinkHealthState::clockText(connectedAt) +
-                     QStringLiteral(" (5 с)"));
+        QCOMPARE(panel.text("linkHealthBroker"), QStringLiteral("Брокер: подключен с ") +
+                                                     LinkHealthState::clockText(connectedAt) +
+                                                     QStringLiteral(" (5 с)"));
         QCOMPARE(panel.color("linkHealthBroker"), white);
-        QCOMPARE(panel.text("linkHealthContextAge"), QStringLiteral("Последний контекст: 5 с назад"));
+        QCOMPARE(panel.text("linkHealthContextAge"),
+                 QStringLiteral("Последний контекст: 5 с назад"));
         QCOMPARE(panel.text("linkHealthApplyDelay"), QStringLiteral("Задержка доставки: 240 мс"));
         QCOMPARE(panel.color("linkHealthApplyDelay"), white);
         QCOMPARE(panel.text("linkHealthIgnored"),
@@ -166,9 +168,9 @@ private Q_SLOTS:
         const QDateTime lostAt = clock.now();
         health->markRabbitDisconnected();
         clock.advance(Millis(1000));
-        QCOMPARE(panel.text("linkHealthBroker"),
-                 QStringLiteral("Брокер: отключен с ") + LinkHealthState::clockText(lostAt) +
-                     QStringLiteral(" (1 с)"));
+        QCOMPARE(panel.text("linkHealthBroker"), QStringLiteral("Брокер: отключен с ") +
+                                                     LinkHealthState::clockText(lostAt) +
+                                                     QStringLiteral(" (1 с)"));
         QCOMPARE(panel.color("linkHealthBroker"), red);
         QCOMPARE(panel.text("linkHealthStaleOrder"),
                  QStringLiteral("Актуальность заказа: связь потеряна, ожидание 1 мин 0 с"));
