@@ -102,7 +102,7 @@ QCoro::Task<void> ServiceRabbit::startListen(RabbitMQConfig config) {
     m_amqp = amqp;
     Completer start;
     m_pendingStart = start;
-    setStartStep(QStringLiteral("подключение к брокеру"));
+    m_startStep = QStringLiteral("подключение к брокеру");
     // A broker that takes TCP and never finishes the handshake, or a declaration nobody
     // answers, must not hold the screen for minutes: the caller's retry alert comes instead.
     m_startDeadline.cancel();
@@ -146,7 +146,7 @@ QCoro::Task<void> ServiceRabbit::startListen(RabbitMQConfig config) {
 // The broker gets 2 seconds after a connect before the topology is declared.
 void ServiceRabbit::afterConnected(Completer start, std::weak_ptr<AmqpService> amqp) {
     m_connectWait.cancel();
-    setStartStep(QStringLiteral("ожидание 2 с перед объявлением"));
+    m_startStep = QStringLiteral("ожидание 2 с перед объявлением");
     std::weak_ptr<ServiceRabbit> weak = weak_from_this();
     m_connectWait = m_scheduler->singleShot(kConnectedWait, [weak, start, amqp] {
         if (auto self = weak.lock()) runDetached(self->runConnected(start, amqp));
@@ -267,7 +267,7 @@ QCoro::Task<void> ServiceRabbit::onConnected() {
     std::exception_ptr failure;
     try {
         if (!channel) {
-            setStartStep(QStringLiteral("открытие канала"));
+            m_startStep = QStringLiteral("открытие канала");
             logI(QStringLiteral("Missing channel"));
             auto opening = client->channel();
             channel = co_await opening;
@@ -278,7 +278,7 @@ QCoro::Task<void> ServiceRabbit::onConnected() {
         exchange.type = QStringLiteral("direct");
         exchange.durable = true;
         exchange.autoDelete = true;
-        setStartStep(QStringLiteral("объявление exchange"));
+        m_startStep = QStringLiteral("объявление exchange");
         auto declaring = client->declareExchange(channel, exchange);
         co_await declaring;
         logI(QStringLiteral("onExchange Channel ") + amqpHash(channel.get()) +
@@ -286,13 +286,13 @@ QCoro::Task<void> ServiceRabbit::onConnected() {
 
         AmqpQueueDeclaration privateQueue;
         privateQueue.exclusive = true;
-        setStartStep(QStringLiteral("объявление очереди"));
+        m_startStep = QStringLiteral("объявление очереди");
         auto declaringQueue = client->declareQueue(channel, privateQueue);
         queue = co_await declaringQueue;
-        setStartStep(QStringLiteral("привязка очереди"));
+        m_startStep = QStringLiteral("привязка очереди");
         auto binding = client->bindQueue(channel, queue, name, name);
         co_await binding;
-        setStartStep(QStringLiteral("запуск consumer"));
+        m_startStep = QStringLiteral("запуск consumer");
         AmqpConsumeOptions consume;
         consume.noAck = true;
         auto consuming = client->consume(channel, queue, consume);
@@ -449,8 +449,12 @@ QCoro::Task<void> ServiceRabbit::recoverConnection() {
     }
     // A newer start or a stop owns the link now; retrying would tear it down.
     if (serial != m_linkSerial) co_return;
-    // The back-off below is the one path of this recovery: the failed connection must not go
-    // on reconnecting by itself beside it.
+    dropConnectionForRetry();
+}
+
+// The back-off below is the one path of this recovery: the failed connection must not go on
+// reconnecting by itself beside it.
+void ServiceRabbit::dropConnectionForRetry() {
     if (auto amqp = m_amqp) {
         amqp->detach();
         runDetached(amqp->client()->close());
@@ -468,15 +472,7 @@ void ServiceRabbit::recoverAfterLoss() {
     }
     logI(QStringLiteral("Rabbit recoverConnection: подключение продержалось меньше [") +
          QString::number(kSettleAfter.count() / 1000) + QStringLiteral("] сек, повтор по таблице"));
-    if (auto amqp = m_amqp) {
-        amqp->detach();
-        runDetached(amqp->client()->close());
-    }
-    _scheduleRecoverRetry();
-}
-
-void ServiceRabbit::setStartStep(const QString& step) {
-    m_startStep = step;
+    dropConnectionForRetry();
 }
 
 bool ServiceRabbit::dropByTimeRule(const QString& reason, const std::optional<QDateTime>& createdAt,

@@ -98,7 +98,7 @@ private:
     void onStreamFailed(const QString& queue, const QString& error, bool ended);
     void markLinkLost();
     void recoverAfterLoss();
-    void setStartStep(const QString& step);
+    void dropConnectionForRetry();
     // A message the time rules would drop: true to drop it, false when the drops have lasted
     // long enough to take it as the new reference.
     bool dropByTimeRule(const QString& reason, const std::optional<QDateTime>& createdAt,
