@@ -93,6 +93,17 @@ public:
         }
         return true;
     }
+    // Until the condition holds, on the real loop only: the fake clock stays where it is, so a
+    // test of a timed rule reads the same time after a tap as before it.
+    bool settle(const std::function<bool()>& condition, int ms = 5000) {
+        QElapsedTimer t;
+        t.start();
+        while (!condition()) {
+            if (t.elapsed() > ms) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
     // The next frame is on the glass.
     bool nextFrame(int ms = 5000) {
         if (!window) return false;
@@ -100,7 +111,7 @@ public:
         const auto c = QObject::connect(window, &QQuickWindow::frameSwapped, window,
                                         [&swapped] { swapped = true; });
         window->update();
-        const bool ok = waitFor([&] { return swapped; }, ms);
+        const bool ok = settle([&] { return swapped; }, ms);
         QObject::disconnect(c);
         return ok;
     }
@@ -120,7 +131,7 @@ public:
             }
         }
         if (!pressed) pressed = findPressable(target);
-        if (pressed && !waitFor([pressed] { return pressed->property("_pendingTaps") == 0; }))
+        if (pressed && !settle([pressed] { return pressed->property("_pendingTaps") == 0; }))
             return false;
         return nextFrame();
     }

@@ -30,6 +30,8 @@ void TestServices::rewire(std::shared_ptr<Config> config, AppOverrides extra) {
 void TestServices::restart() {
     App::closeViews();
     awaitTask(App::wire(m_config, overrides()));
+    // As the start leaves it before anything else runs: the preference store is open.
+    awaitTask(sl<ToolsStorage>()->init());
 }
 
 TestServices::~TestServices() {

@@ -51,6 +51,10 @@ std::shared_ptr<RequestBase<int>> failingRequest(std::function<void()> fail) {
 class TestRequestFramework : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The program's registry for rules that read a service; a test with a fixture of its own
+    // wires it again.
+    void init() { m_services = std::make_unique<TestServices>(); }
+    void cleanup() { m_services.reset(); }
     void mapping_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("contentType");
@@ -383,3 +387,6 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TestRequestFramework)
 #include "test_request_framework.moc"
+private:
+    std::unique_ptr<TestServices> m_services;
+

@@ -108,6 +108,10 @@ struct Fixture {
 class TestServiceRabbit : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The program's registry for rules that read a service; a test with a fixture of its own
+    // wires it again.
+    void init() { m_services = std::make_unique<TestServices>(); }
+    void cleanup() { m_services.reset(); }
     void startDeclaresTopologyAfterTwoSeconds() {
         Fixture f;
         bool done = false;
@@ -1021,3 +1025,6 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TestServiceRabbit)
 #include "test_service_rabbit.moc"
+private:
+    std::unique_ptr<TestServices> m_services;
+

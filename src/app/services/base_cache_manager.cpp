@@ -247,10 +247,12 @@ QNetworkAccessManager* BaseCacheManager::manager() {
     return m_manager.get();
 }
 
-void BaseCacheManager::precacheImages(const QStringList& addresses) {
+void BaseCacheManager::precacheImages(const QStringList& addresses, const QByteArray& accept) {
     for (const QString& address : addresses) {
         if (!isWebAddress(address)) continue;
-        QNetworkReply* reply = manager()->get(QNetworkRequest(QUrl(address)));
+        QNetworkRequest request{QUrl(address)};
+        if (!accept.isEmpty()) request.setRawHeader("Accept", accept);
+        QNetworkReply* reply = manager()->get(request);
         QObject::connect(reply, &QNetworkReply::finished, reply,
                          guarded("BaseCacheManager.precache", [reply, address] {
                              if (reply->error() != QNetworkReply::NoError) {

@@ -51,7 +51,8 @@ public:
 
     // Fetches each web address into the cache ahead of it being shown; failures are left to
     // the view that shows the picture.
-    void precacheImages(const QStringList& addresses);
+    // `accept`, when given, is the request's "Accept" header (the dish cards ask for raster types).
+    void precacheImages(const QStringList& addresses, const QByteArray& accept = {});
     bool isCached(const QString& address) const;
 
     // The cached bytes of an address, or none.

@@ -5,6 +5,7 @@
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
+#include "app/services/service_dish_images.h"
 #include "app/services/service_display_scale.h"
 #include "app/tools/tools_mapper_decimal.h"
 #include "support/app/service_registry.h"
@@ -92,12 +93,18 @@ void WidgetPromoBarState::refresh() {
         Q_EMIT pagesChanged();
     }
 
-    QStringList preload;
-    for (const auto& p : promotions) preload << p.imageUrl;
+    QStringList promotionPictures;
+    for (const auto& p : promotions) promotionPictures << p.imageUrl;
+    // Dish pictures land in the same cache the cards read, so they are asked for the way the
+    // cards ask: with the raster types only.
+    QStringList dishPictures;
     for (const auto& r : recommendations) {
-        if (!r.imageUrl.isEmpty()) preload << r.imageUrl;
+        if (!r.imageUrl.isEmpty()) dishPictures << r.imageUrl;
     }
-    if (!preload.isEmpty()) registry.get<BaseCacheManager>()->precacheImages(preload);
+    auto cache = sl<BaseCacheManager>();
+    if (!promotionPictures.isEmpty()) cache->precacheImages(promotionPictures);
+    if (!dishPictures.isEmpty())
+        cache->precacheImages(dishPictures, ServiceDishImages::acceptTypes);
 }
 
 double WidgetPromoBarState::cornerRadius() const {

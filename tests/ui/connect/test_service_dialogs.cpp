@@ -122,6 +122,15 @@ struct Screen : StubApp {
         });
     }
     QStringList dialogs() const { return Dialogs::instance()->openNames(); }
+    // A dialog frame still fading out after it was closed.
+    bool closingFrame() const {
+        QQuickItem* layer = item(QStringLiteral("DialogLayer"));
+        if (!layer) return false;
+        for (QQuickItem* frame : layer->childItems()) {
+            if (frame->property("closing").toBool()) return true;
+        }
+        return false;
+    }
     int requestsTo(const QString& method, const QString& pathPart) {
         int n = 0;
         for (const auto& v : stub.requests()) {
@@ -368,9 +377,12 @@ private Q_SLOTS:
         s.tap(QStringLiteral("WidgetAlert_button"));
         QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{QStringLiteral("alert")}; }),
                  qPrintable(s.dialogs().join(u',')));
-        QTRY_VERIFY(s.shown(QStringLiteral("WidgetAlert_message")));
-        QCOMPARE(s.text(QStringLiteral("WidgetAlert_message")),
-                 QStringLiteral("Вы хотите отключить терминал в ресторане"));
+        // The status alert fades out while the question fades in: the question is what counts.
+        QVERIFY2(s.waitFor([&] {
+            return s.text(QStringLiteral("WidgetAlert_message")) ==
+                   QStringLiteral("Вы хотите отключить терминал в ресторане");
+        }),
+                 qPrintable(s.text(QStringLiteral("WidgetAlert_message"))));
         s.screenshot(QStringLiteral("dialog_disconnect_confirmation"));
         s.tap(QStringLiteral("WidgetAlert_button"));
 
@@ -386,7 +398,9 @@ private Q_SLOTS:
         QVERIFY(!sl<ServiceTerminals>()->isSubscriptionTimerPending());
         QCOMPARE(sl<ServiceTerminals>()->terminalId(), terminalId);
 
-        // Neither the close icon, the back action nor a tap beside it closes it.
+        // Neither the close icon, the back action nor a tap beside it closes it (once the
+        // status dialog, which had one, has faded out).
+        QVERIFY(s.waitFor([&] { return !s.closingFrame(); }));
         QVERIFY(!s.shown(QStringLiteral("WidgetGeneralDialog_Close")));
         QTest::keyClick(s.window, Qt::Key_Escape);
         QTest::mouseClick(s.window, Qt::LeftButton, {}, QPoint(5, 5));

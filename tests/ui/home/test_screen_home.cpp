@@ -14,6 +14,7 @@
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
+#include "app/services/service_dish_images.h"
 #include "app/services/service_payloads.h"
 #include "app/services/service_terminals.h"
 #include "qml_test_support.h"
@@ -281,6 +282,47 @@ private Q_SLOTS:
                 .arg(promo));
         QTRY_VERIFY(home.shown("WidgetAnonym"));
         QTRY_VERIFY(!home.item("WidgetPromoBar"));
+        GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
+    // A dish card on the display as `main` builds it: the picture comes through the program's
+    // own dish picture cache, asked for with its raster Accept header, and is drawn on the card.
+    void dishPicturesAreDrawnOnTheCards() {
+        Home home;
+        home.show();
+        QVERIFY(home.view.waitFor([] { return bool(sl<ServiceTerminals>()->subscribedAt()); }));
+        QVERIFY(home.view.waitFor([&] {
+            QQuickItem* o = home.item("progressOverlay");
+            return !o || o->opacity() == 0;
+        }));
+        const QString path = QStringLiteral("/dishes/solid/2A7FD4.png");
+        home.setContext(
+            QStringLiteral("{'orderOpened': true, 'order': {'id': 'o', 'status': 'New',"
+                           " 'orderItems': [], 'loyalty': {'recommendations': [{'name': 'Борщ',"
+                           " 'imageUrl': '%1', 'price': 350, 'weight': 300,"
+                           " 'weightType': 'г'}]}}}")
+                .arg(home.stub.baseUrl() + path));
+        QVERIFY(home.view.waitFor([&] {
+            QQuickItem* image = home.item("WidgetRecommendation_image");
+            return image && image->property("status").toInt() == 1;  // Image.Ready
+        }));
+        QVERIFY(!home.shown("WidgetRecommendation_placeholder"));
+        QVERIFY(home.view.nextFrame());
+        QQuickItem* image = home.item("WidgetRecommendation_image");
+        const QRectF box = image->mapRectToScene(QRectF(0, 0, image->width(), image->height()));
+        const QImage glass = home.window->grabWindow();
+        QCOMPARE(glass.pixelColor(box.center().toPoint()), QColor(0x2A, 0x7F, 0xD4));
+        home.screenshot(QStringLiteral("home_dish_picture"));
+
+        QStringList accepts;
+        for (const auto& v : home.stub.requests()) {
+            const QJsonObject r = v.toObject();
+            if (r.value("path").toString() == path)
+                accepts << r.value("headers").toObject().value("accept").toString();
+        }
+        QVERIFY(!accepts.isEmpty());
+        for (const QString& accept : accepts)
+            QCOMPARE(accept, QString::fromLatin1(ServiceDishImages::acceptTypes));
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
     }
 

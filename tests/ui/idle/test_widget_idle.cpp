@@ -147,7 +147,7 @@ private Q_SLOTS:
         saveScreenshot(screen.window, QStringLiteral("idle_three_pictures"));
 
         s.scheduler().advance(Millis(5999));
-        QTest::qWait(50);
+        QVERIFY(screen.view.nextFrame());
         QCOMPARE(state->carousel()->position(), 0.0);
         s.scheduler().advance(Millis(1));
         QTRY_COMPARE(state->carousel()->position(), 1.0);

@@ -334,7 +334,7 @@ private Q_SLOTS:
         QCOMPARE(pager->property("count").toInt(), 1);
         QVERIFY(!screen.named(QStringLiteral("WidgetPromoBar_indicator"))->isVisible());
         s.scheduler().advance(CarouselState::autoScrollPeriod * 2);
-        QTest::qWait(50);
+        QVERIFY(screen.view.nextFrame());
         QCOMPARE(state->carousel()->currentIndex(), 0);
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
@@ -456,7 +456,7 @@ private Q_SLOTS:
         auto* state =
             screen.named(QStringLiteral("WidgetPromoBar"))->findChild<WidgetPromoBarState*>();
         QCOMPARE(state->count(), 3);
-        QTest::qWait(100);
+        QVERIFY(screen.view.nextFrame());
         saveScreenshot(screen.window,
                        QStringLiteral("promo_bar_recommendations_%1_%2").arg(preset, theme));
         s.scheduler().advance(CarouselState::autoScrollPeriod);

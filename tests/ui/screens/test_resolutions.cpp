@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "app_window.h"
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"

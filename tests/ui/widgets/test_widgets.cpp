@@ -75,8 +75,8 @@ private Q_SLOTS:
         QTRY_COMPARE(h.root()->property("runs").toInt(), 1);
         QVERIFY(button->property("busy").toBool());
 
-        h.tap(button);
-        QTest::qWait(300);  // the press animation (100 ms each way) plays, nothing runs
+        // The press animation plays to its end; nothing runs while the first tap is busy.
+        QVERIFY(h.view.tap(button));
         QCOMPARE(h.root()->property("runs").toInt(), 1);
         QVERIFY(button->property("busy").toBool());
 

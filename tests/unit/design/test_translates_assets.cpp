@@ -7,7 +7,10 @@
 class TestTranslatesAssets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { PackagedAssets::setRoot({}); }
+    // The program's registry for rules that read a service; a test with a fixture of its own
+    // wires it again.
+    void init() { m_services = std::make_unique<TestServices>(); }
+    void cleanup() { m_services.reset(); PackagedAssets::setRoot({}); }
 
     void keysAndDefaults() {
         QCOMPARE(AppTranslatesKeys::count, 46);
@@ -213,3 +216,6 @@ private Q_SLOTS:
 
 QTEST_GUILESS_MAIN(TestTranslatesAssets)
 #include "test_translates_assets.moc"
+private:
+    std::unique_ptr<TestServices> m_services;
+
