@@ -5,7 +5,10 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <cxxabi.h>
+#include <cstdlib>
 #include <exception>
+#include <typeinfo>
 
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/services/service_orvane_debug.h"
@@ -16,10 +19,12 @@
 #include "app/services/service_auth.h"
 #include "app/services/service_connection_health.h"
 #include "app/services/service_device.h"
+#include "app/services/service_dish_images.h"
 #include "app/services/service_payloads.h"
 #include "app/services/service_terminals.h"
 #include "app/services/settings_pin_guard.h"
 #include "app/startup_status.h"
+#include "app/wired_services.h"
 #include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/app/support_di.h"
@@ -32,6 +37,21 @@
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_storage.h"
 #include "support/utils/scheduler.h"
+
+namespace {
+QPointer<QQmlApplicationEngine> rootEngine;
+bool windowedView = false;
+
+template <class T>
+QString typeName() {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
+    QString result = status == 0 && name ? QString::fromLatin1(name)
+                                         : QString::fromLatin1(typeid(T).name());
+    std::free(name);
+    return result;
+}
+}  // namespace
 
 void App::installErrorHooks() {
     installQtMessageRouting();
@@ -49,10 +69,28 @@ void App::installErrorHooks() {
     });
 }
 
-QCoro::Task<void> App::init(std::shared_ptr<Config> config) {
+QCoro::Task<void> App::wire(std::shared_ptr<Config> config, AppOverrides overrides) {
+    auto& r = ServiceRegistry::instance();
+    r.reset();
+    r.registerSingleton<Config>(std::move(config));
+    // Before any view exists: the views read this at their first frame.
+    windowedView = overrides.windowed;
+    co_await setupDI(std::move(overrides));
+}
+
+void App::checkWiring() {
+    []<class... Ts>(ServiceList<Ts...>) {
+        auto& r = ServiceRegistry::instance();
+        const auto require = [&r]<class T>() {
+            if (!r.isRegistered<T>()) throw ServiceNotRegisteredError(typeName<T>());
+        };
+        (require.template operator()<Ts>(), ...);
+    }(WiredServices{});
+}
+
+QCoro::Task<void> App::init() {
+    checkWiring();
     AppSupport::color_flushbar_message = QColor(0x8F, 0xC0, 0x56);
-    ServiceRegistry::instance().registerSingleton<Config>(config);
-    co_await setupDI();
     installErrorHooks();
     auto toolsDevice = sl<ToolsDevice>();
     toolsDevice->lockScreenLandscape();
@@ -105,8 +143,10 @@ QCoro::Task<void> App::initBranding() {
     co_await sl<ServiceAssets>()->init();
 }
 
-QCoro::Task<void> App::start(std::shared_ptr<Config> config, QStringList args) {
-    co_await init(config);
+QCoro::Task<void> App::start(std::shared_ptr<Config> config, QStringList args,
+                             AppOverrides overrides) {
+    co_await wire(config, std::move(overrides));
+    co_await init();
     applyStartPayload(args);
     ErrorReportingOptions reporting;
     reporting.dsn = config->errorReportingDsn();
@@ -150,12 +190,14 @@ std::optional<PayloadData> App::tryParsePayloadData(const QStringList& args) {
     return std::nullopt;
 }
 
-namespace {
-QPointer<QQmlApplicationEngine> rootEngine;
-}  // namespace
+void App::closeViews() {
+    delete rootEngine.data();
+    // Deferred deletions of the views run while their services are still there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 void App::shutdown() {
-    delete rootEngine.data();
+    closeViews();
     ServiceRegistry::instance().reset();
 }
 
@@ -163,17 +205,18 @@ QQmlApplicationEngine* App::engine() {
     QPointer<QQmlApplicationEngine>& instance = rootEngine;
     if (!instance) {
         instance = new QQmlApplicationEngine(QCoreApplication::instance());
-        // Every network picture the screens show goes through the download cache.
+        // Every network picture the screens show goes through the download cache; the dish
+        // cards through their own picture cache on top of it.
         sl<BaseCacheManager>()->installOn(instance);
+        sl<ServiceDishImages>()->installOn(instance);
     }
     return instance;
 }
 
-void App::showRootView() {
+QQuickWindow* App::showRootView() {
     auto* e = engine();
-    const bool fullScreen = qEnvironmentVariable("GS_WINDOWED") != u"1";
-    auto& r = ServiceRegistry::instance();
-    const QString setting = r.isRegistered<Config>() ? sl<Config>()->displayScreen() : QString();
+    const bool fullScreen = !windowedView && qEnvironmentVariable("GS_WINDOWED") != u"1";
+    const QString setting = sl<Config>()->displayScreen();
     if (fullScreen) {
         // Created at the monitor's size: the first layout is the one shown, not redone on
         // placement.
@@ -189,10 +232,10 @@ void App::showRootView() {
     e->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
     if (e->rootObjects().isEmpty()) {
         logE(QStringLiteral("root view could not be created"));
-        return;
+        return nullptr;
     }
-    if (auto* window = qobject_cast<QQuickWindow*>(e->rootObjects().constFirst())) {
-        // Full screen on the guest-facing monitor, following it when it is re-plugged.
-        if (fullScreen) new ScreenPlacement(window, setting, true, window);
-    }
+    auto* window = qobject_cast<QQuickWindow*>(e->rootObjects().constLast());
+    // Full screen on the guest-facing monitor, following it when it is re-plugged.
+    if (window && fullScreen) new ScreenPlacement(window, setting, true, window);
+    return window;
 }

@@ -1,5 +1,6 @@
 #include "app/api/auth_rest_client.h"
 #include "app/api/payloads_rest_client.h"
+#include "app/api/request_texts.h"
 #include "app/api/terminals_rest_client.h"
 #include "app/app.h"
 #include "app/libs/orvane_core/services/service_orvane_base_url.h"
@@ -16,6 +17,7 @@
 #include "app/services/service_auth.h"
 #include "app/services/service_connection_health.h"
 #include "app/services/service_device.h"
+#include "app/services/service_dish_images.h"
 #include "app/services/service_display_scale.h"
 #include "app/services/service_log_sender.h"
 #include "app/services/service_payloads.h"
@@ -33,53 +35,56 @@
 #include "support/libs/reporting/error_reporting_client.h"
 #include "support/libs/rest/request_exception.h"
 #include "support/tools/tools_storage.h"
+#include "support/tools/tools_event_bus.h"
 #include "support/utils/scheduler.h"
 
-QCoro::Task<void> setupDI() {
-    std::vector<std::shared_ptr<LogOutput>> extraOutputs;
-    if (ServiceRegistry::instance().isRegistered<Config>() && sl<Config>()->logToConsole()) {
-        extraOutputs.push_back(std::make_shared<StdoutLogOutput>());
-    }
-    // Log shipping collects from the very first record, so it exists before the logger.
-    {
-        auto& reg = ServiceRegistry::instance();
-        if (!reg.isRegistered<Scheduler>())
-            reg.registerSingleton<Scheduler>(std::make_shared<RealScheduler>());
-        if (!reg.isRegistered<ServiceLogSender>())
-            reg.registerSingleton<ServiceLogSender>(ServiceLogSender::fromConfig());
-        extraOutputs.push_back(std::make_shared<LogSenderOutput>(sl<ServiceLogSender>()));
-    }
-    co_await setupSupportDI(std::move(extraOutputs));
-    // The real-number formatter lives with the application's tools, so it is wired here.
-    auto& reg = ServiceRegistry::instance();
-    if (!reg.isRegistered<ToolsMapper>())
-        reg.registerLazySingleton<ToolsMapper>([] { return std::make_shared<ToolsMapper>(); });
-    // Application services, all lazy, in their start-up order.
+QCoro::Task<void> setupDI(AppOverrides overrides) {
     auto& r = ServiceRegistry::instance();
-    r.registerLazySingleton<Translate>([] {
-        auto& registry = ServiceRegistry::instance();
-        return std::make_shared<Translate>(registry.isRegistered<Config>()
-                                               ? sl<Config>()->uiLanguage()
-                                               : Translate::fallbackLanguage);
-    });
+    auto config = sl<Config>();
+    r.registerSingleton<Scheduler>(overrides.scheduler ? overrides.scheduler
+                                                       : std::make_shared<RealScheduler>());
+    // Log shipping collects from the very first record, so it exists before the logger.
+    r.registerLazySingleton<ServiceLogSender>([] { return ServiceLogSender::fromConfig(); });
+    std::vector<std::shared_ptr<LogOutput>> extraOutputs;
+    if (config->logToConsole()) extraOutputs.push_back(std::make_shared<StdoutLogOutput>());
+    extraOutputs.push_back(std::make_shared<LogSenderOutput>(sl<ServiceLogSender>()));
+    co_await setupSupportDI(std::move(extraOutputs), overrides);
+    // The real-number formatter lives with the application's tools, so it is wired here.
+    r.registerLazySingleton<ToolsMapper>([] { return std::make_shared<ToolsMapper>(); });
+    // Application services, all lazy, in their start-up order.
+    r.registerLazySingleton<Translate>(
+        [config] { return std::make_shared<Translate>(config->uiLanguage()); });
     r.registerLazySingleton<ServiceOrvaneBuildConfig>(
-        [] { return std::make_shared<ServiceOrvaneBuildConfig>(sl<Config>()); });
+        [config] { return std::make_shared<ServiceOrvaneBuildConfig>(config); });
     r.registerLazySingleton<ServiceOrvaneDesign>(
         [] { return std::make_shared<ServiceOrvaneDesign>(); });
     r.registerLazySingleton<ServiceOrvaneDebug>(
         [] { return std::make_shared<ServiceOrvaneDebug>(); });
     r.registerLazySingleton<ServiceOrvaneBaseUrl>(
         [] { return std::make_shared<ServiceOrvaneBaseUrl>(); });
-    r.registerLazySingleton<BaseCacheManager>([] { return std::make_shared<BaseCacheManager>(); });
+    r.registerLazySingleton<BaseCacheManager>([dir = overrides.imageCacheDir] {
+        return dir.isEmpty() ? std::make_shared<BaseCacheManager>()
+                             : std::make_shared<BaseCacheManager>(dir);
+    });
     r.registerLazySingleton<ServiceAssets>([] { return std::make_shared<ServiceAssets>(); });
+    r.registerLazySingleton<ServiceDishImages>(
+        [] { return std::make_shared<ServiceDishImages>(sl<BaseCacheManager>(), sl<ToolsEventBus>()); });
     r.registerLazySingleton<ServiceAuth>([] { return std::make_shared<ServiceAuth>(); });
     r.registerLazySingleton<ServicePayloads>([] { return std::make_shared<ServicePayloads>(); });
     r.registerLazySingleton<ServiceTerminals>(
         [] { return std::make_shared<ServiceTerminals>(sl<Scheduler>()); });
-    r.registerLazySingleton<SettingsPinGuard>([] {
+    r.registerLazySingleton<SettingsPinGuard>([config] {
+        // The back end's PIN only: the default is the guard's own fallback, and a display that
+        // has only the default must not look as if it had a PIN of its own.
         return std::make_shared<SettingsPinGuard>(
-            sl<Scheduler>(), [] { return sl<ServiceTerminals>()->getSettingsPin(); },
-            [] { return sl<Config>()->defaultSettingsPin(); }, sl<ToolsStorage>());
+            sl<Scheduler>(),
+            [] {
+                const auto& data = sl<ServiceTerminals>()->connectData();
+                return data && data->config.data && data->config.data->settingsPin
+                           ? *data->config.data->settingsPin
+                           : QString();
+            },
+            [config] { return config->defaultSettingsPin(); }, sl<ToolsStorage>());
     });
     r.registerLazySingleton<ServiceAppContext>(
         [] { return std::make_shared<ServiceAppContext>(); });
@@ -91,25 +96,25 @@ QCoro::Task<void> setupDI() {
         sl<ServiceConnectionHealth>()->setStaleOrder(stale);
         return stale;
     });
-    r.registerLazySingleton<AmqpPortProbe>([] { return std::make_shared<AmqpPortProbeTcp>(); });
-    if (!r.isRegistered<ServiceRabbit>()) {
-        r.registerLazySingleton<ServiceRabbit>([] {
-            auto rabbit =
-                std::make_shared<ServiceRabbit>(std::make_shared<ServiceRabbitLinkRegistry>());
-            rabbit->errorReporter = [](const QString& error) {
-                sl<ErrorReportingClient>()->captureException(ErrorValue::fromText(error));
-            };
-            return rabbit;
-        });
-    }
-    r.registerLazySingleton<AuthRestClient>([] {
-        auto config = sl<Config>();
+    r.registerLazySingleton<AmqpPortProbe>([probe = overrides.portProbe]() -> std::shared_ptr<AmqpPortProbe> {
+        if (probe) return probe;
+        return std::make_shared<AmqpPortProbeTcp>();
+    });
+    r.registerLazySingleton<ServiceRabbit>([amqp = overrides.amqpClient] {
+        auto rabbit =
+            std::make_shared<ServiceRabbit>(std::make_shared<ServiceRabbitLinkRegistry>(), amqp);
+        rabbit->errorReporter = [](const QString& error) {
+            sl<ErrorReportingClient>()->captureException(ErrorValue::fromText(error));
+        };
+        return rabbit;
+    });
+    r.registerLazySingleton<AuthRestClient>([config] {
         return std::make_shared<AuthRestClient>(config->authBaseUrl(), config->clientId());
     });
     r.registerLazySingleton<PayloadsRestClient>(
-        [] { return std::make_shared<PayloadsRestClient>(sl<Config>()->payloadsBaseUrl()); });
+        [config] { return std::make_shared<PayloadsRestClient>(config->payloadsBaseUrl()); });
     r.registerLazySingleton<TerminalsRestClient>(
-        [] { return std::make_shared<TerminalsRestClient>(sl<Config>()->terminalsBaseUrl()); });
+        [config] { return std::make_shared<TerminalsRestClient>(config->terminalsBaseUrl()); });
     r.registerLazySingleton<ServiceDisplayScale>(
         [] { return std::make_shared<ServiceDisplayScale>(); });
     r.registerLazySingleton<ToolsMapperDecimal>(
@@ -118,8 +123,9 @@ QCoro::Task<void> setupDI() {
         [] { return std::make_shared<ErrorReportingClient>(); });
     r.registerLazySingleton<LinkSequence>(
         [] { return std::make_shared<LinkSequence>(sl<Scheduler>()); });
-    // Alerts from outside any screen; the window replaces it once it is up.
-    if (!r.isRegistered<AlertPresenter>()) {
-        r.registerLazySingleton<AlertPresenter>([] { return std::make_shared<AlertPresenter>(); });
-    }
+    // Alerts from outside any screen; the window replaces both once it is up.
+    r.registerLazySingleton<AlertPresenter>([] { return std::make_shared<AlertPresenter>(); });
+    r.registerLazySingleton<ErrorAlertPresenter>(
+        [] { return std::make_shared<ErrorAlertPresenter>(); });
+    r.registerLazySingleton<RequestTexts>([] { return std::make_shared<RequestTexts>(); });
 }

@@ -38,6 +38,8 @@ Design* Design::create(QQmlEngine*, QJSEngine*) {
 }
 
 void Design::attach() {
+    // One Design per process, while registries come and go (a restart wires a new one): it
+    // follows the bus of the registry in force, if there is one yet.
     auto& r = ServiceRegistry::instance();
     if (!r.isRegistered<ToolsEventBus>()) return;
     auto bus = r.get<ToolsEventBus>();

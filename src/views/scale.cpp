@@ -33,8 +33,7 @@ double Scale::factorF() const {
     return ServiceDisplayScale::f(1.0);
 }
 bool Scale::isWideScreen() const {
-    auto& r = ServiceRegistry::instance();
-    return !r.isRegistered<ServiceDisplayScale>() || r.get<ServiceDisplayScale>()->isWideScreen();
+    return sl<ServiceDisplayScale>()->isWideScreen();
 }
 
 double Scale::w(double value) const {

@@ -119,9 +119,8 @@ private Q_SLOTS:
         m_stub->reset();
         m_stub->post(QStringLiteral("/_stub/payloads/") + kCode,
                      QJsonDocument::fromJson(QByteArray(kRootPayload)).object());
-        m_services = std::make_unique<TestServices>();
+        m_services = std::make_unique<TestServices>(TestConfig::forStub(*m_stub));
         auto& r = ServiceRegistry::instance();
-        r.registerSingleton<Config>(TestConfig::forStub(*m_stub));
         r.registerLazySingleton<ServiceAuth>([this] {
             auto auth = std::make_shared<ServiceAuth>();
             auth->clearAppHook = [this] { ++m_clearAppCalls; };

@@ -58,10 +58,7 @@ class TestLogShipping : public QObject {
 private Q_SLOTS:
     void init() {
         m_stub = std::make_unique<BackendStub>();
-        m_services = std::make_unique<TestServices>();
-        ServiceRegistry::instance().registerSingleton<Config>(
-            TestConfig::forStubWithLogServer(*m_stub));
-        awaitTask(setupDI());
+        m_services = std::make_unique<TestServices>(TestConfig::forStubWithLogServer(*m_stub));
         awaitTask(sl<ToolsStorage>()->init());
         sl<ServiceTerminals>()->init();
         m_seq = 0;

@@ -39,17 +39,15 @@ private Q_SLOTS:
     void pairedDisplayFollowsThePos() {
         RabbitTestBroker broker;
         if (!broker.isConfigured()) QSKIP("no test broker in the environment");
-        TestServices services;
         BackendStub stub({{QStringLiteral("GS_STUB_RABBIT_HOST"), broker.host},
                           {QStringLiteral("GS_STUB_RABBIT_PORT"), QString::number(broker.port)},
                           {QStringLiteral("GS_STUB_RABBIT_USER"), broker.user},
                           {QStringLiteral("GS_STUB_RABBIT_PASSWORD"), broker.password},
                           {QStringLiteral("GS_STUB_RABBIT_VHOST"), broker.vhost}});
-        auto& r = ServiceRegistry::instance();
         // Real time: the broker's own heartbeats and the topology wait run on the clock.
-        r.registerSingleton<Scheduler>(std::make_shared<RealScheduler>());
-        r.registerSingleton<Config>(TestConfig::forStub(stub));
-        awaitTask(setupDI());
+        AppOverrides realTime;
+        realTime.scheduler = std::make_shared<RealScheduler>();
+        TestServices services(TestConfig::forStub(stub), realTime);
         awaitTask(sl<ToolsStorage>()->init());
         sl<ServiceDevice>()->init();
         sl<ServicePayloads>()->init();

@@ -32,33 +32,14 @@ inline std::string generalConfig(const QString& config) {
     return "{\"general_config\": {\"config\": " + config.toStdString() + "}}";
 }
 
-class FakeConfig : public Config {
-public:
-    QHash<QString, QString> values;
-    QString value(const QString& key) const override { return values.value(key); }
-};
+using FakeConfig = MapConfig;
 
-// The branding services over a fresh registry, as the application registers them.
+// The program's registry over a blank configuration that tests fill in.
 struct BrandingServices : TestServices {
     std::shared_ptr<FakeConfig> config = std::make_shared<FakeConfig>();
 
     BrandingServices() {
-        auto& r = ServiceRegistry::instance();
-        r.registerSingleton<Config>(config);
-        r.registerLazySingleton<ToolsEventBus>([] { return std::make_shared<ToolsEventBus>(); });
-        r.registerLazySingleton<ToolsNavigator>([] { return std::make_shared<ToolsNavigator>(); });
-        r.registerLazySingleton<TranslatorService>(
-            [] { return std::make_shared<TranslatorService>(); });
-        r.registerLazySingleton<Translate>([] { return std::make_shared<Translate>(); });
-        r.registerLazySingleton<ServiceOrvaneBuildConfig>(
-            [] { return std::make_shared<ServiceOrvaneBuildConfig>(sl<Config>()); });
-        r.registerLazySingleton<ServiceOrvaneDesign>(
-            [] { return std::make_shared<ServiceOrvaneDesign>(); });
-        r.registerLazySingleton<ServiceOrvaneBaseUrl>(
-            [] { return std::make_shared<ServiceOrvaneBaseUrl>(); });
-        r.registerLazySingleton<ServiceAssets>([] { return std::make_shared<ServiceAssets>(); });
-        r.registerLazySingleton<ServiceDisplayScale>(
-            [] { return std::make_shared<ServiceDisplayScale>(); });
+        rewire(config);
         QCoro::waitFor(sl<ToolsStorage>()->init());
     }
 

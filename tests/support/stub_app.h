@@ -30,17 +30,18 @@ struct StubApp {
     // The display starts again over what it stored; the back end keeps running.
     void restart() {
         services.restart();
-        boot();
+        start();
     }
 
     void boot() {
-        auto& r = ServiceRegistry::instance();
-        r.registerSingleton<Config>(config);
-        r.registerLazySingleton<ServiceRabbit>([this] {
-            return std::make_shared<ServiceRabbit>(std::make_shared<ServiceRabbitLinkRegistry>(),
-                                                   amqp.factory());
-        });
-        awaitTask(setupDI());
+        AppOverrides extra;
+        extra.amqpClient = amqp.factory();
+        services.rewire(config, std::move(extra));
+        start();
+    }
+
+    // The start steps that read what the display stored.
+    void start() {
         awaitTask(sl<ToolsStorage>()->init());
         sl<ServiceDevice>()->init();
         sl<ServicePayloads>()->init();

@@ -5,23 +5,35 @@
 
 #include "support/tools/tools_storage.h"
 
-TestServices::TestServices() : m_scheduler(std::make_shared<FakeScheduler>()) {
+TestServices::TestServices(std::shared_ptr<Config> config, AppOverrides extra)
+    : m_scheduler(std::make_shared<FakeScheduler>()) {
     QStandardPaths::setTestModeEnabled(true);
+    rewire(std::move(config), std::move(extra));
+}
+
+AppOverrides TestServices::overrides() const {
+    AppOverrides o = m_extra;
+    if (!o.scheduler) o.scheduler = m_scheduler;
+    o.secrets = m_secrets;
+    o.preferencesFile = m_dir.path() + QStringLiteral("/preferences.ini");
+    if (o.imageCacheDir.isEmpty()) o.imageCacheDir = m_dir.path() + QStringLiteral("/images");
+    o.windowed = true;
+    return o;
+}
+
+void TestServices::rewire(std::shared_ptr<Config> config, AppOverrides extra) {
+    m_config = config ? std::move(config) : std::make_shared<MapConfig>();
+    m_extra = std::move(extra);
     restart();
 }
 
 void TestServices::restart() {
-    auto& r = ServiceRegistry::instance();
-    r.reset();
-    r.registerSingleton<Scheduler>(m_scheduler);
-    registerLogger(false);
-    const QString prefs = m_dir.path() + QStringLiteral("/preferences.ini");
-    r.registerLazySingleton<ToolsStorage>(
-        [prefs] { return std::make_shared<ToolsStorage>(nullptr, prefs); });
+    App::closeViews();
+    awaitTask(App::wire(m_config, overrides()));
 }
 
 TestServices::~TestServices() {
-    ServiceRegistry::instance().reset();
+    App::shutdown();
 }
 
 QStringList TestServices::logLines() const {

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -10,19 +12,50 @@
 #include <optional>
 #include <type_traits>
 
+#include "app/app.h"
+#include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
+#include "support/tools/tools_storage.h"
 #include "support/utils/scheduler.h"
 
-// A fresh registry with a fake clock, an isolated preference store and a logger whose cache
-// tests can read. Everything goes when the fixture goes.
+// Settings from a plain map.
+class MapConfig : public Config {
+public:
+    QHash<QString, QString> values;
+    QString value(const QString& key) const override { return values.value(key); }
+};
+
+// Secrets kept in memory, outliving a restart of the program like the OS credential store.
+class MemorySecretStore : public SecretStore {
+public:
+    QCoro::Task<void> load(const QSet<QString>&) override { co_return; }
+    std::optional<QString> read(const QString& key) const override {
+        if (!m_values.contains(key)) return std::nullopt;
+        return m_values.value(key);
+    }
+    void write(const QString& key, const QString& value) override { m_values.insert(key, value); }
+    void remove(const QString& key) override { m_values.remove(key); }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+// The program's registry, wired as `main` wires it, with a fake clock, an isolated preference
+// store, secrets in memory, a private picture cache and a logger whose cache tests can read.
+// Everything goes when the fixture goes.
 class TestServices {
 public:
-    TestServices();
+    explicit TestServices(std::shared_ptr<Config> config = nullptr, AppOverrides extra = {});
     ~TestServices();
-    // An empty registry again, as a new process would find it, over the same preference
-    // store and clock.
+    // The registry wired again, as a new process would find it, over the same preference
+    // store, secrets and clock.
     void restart();
+    // Wired again with these settings and swaps (the clock, files and secrets stay).
+    void rewire(std::shared_ptr<Config> config, AppOverrides extra = {});
+    // What the fixture swaps: the clock, the files and the secrets, plus `extra`'s swaps.
+    AppOverrides overrides() const;
+    std::shared_ptr<Config> config() const { return m_config; }
 
     FakeScheduler& scheduler() { return *m_scheduler; }
     std::shared_ptr<FakeScheduler> schedulerPtr() { return m_scheduler; }
@@ -34,6 +67,9 @@ public:
 private:
     QTemporaryDir m_dir;
     std::shared_ptr<FakeScheduler> m_scheduler;
+    std::shared_ptr<MemorySecretStore> m_secrets = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<Config> m_config;
+    AppOverrides m_extra;
 };
 
 // Whether a log line shows a secret number (a PIN) as a number of its own. Time stamps, random

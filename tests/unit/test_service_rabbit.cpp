@@ -8,7 +8,7 @@
 #include "fake_amqp_client.h"
 #include "fake_port_probe.h"
 #include "fake_rabbit_link.h"
-#include "map_config.h"
+#include "test_support.h"
 #include "test_support.h"
 
 namespace {

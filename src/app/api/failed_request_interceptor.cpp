@@ -88,9 +88,7 @@ ReportEvent FailedRequestInterceptor::buildEvent(const HttpClientError& e) const
 }
 
 void FailedRequestInterceptor::report(const HttpClientError& e) const {
-    auto& reg = ServiceRegistry::instance();
-    if (!reg.isRegistered<ErrorReportingClient>()) return;
-    auto client = reg.get<ErrorReportingClient>();
+    auto client = sl<ErrorReportingClient>();
     if (!e.response) {
         client->captureException(ErrorValue::of(e));
         return;

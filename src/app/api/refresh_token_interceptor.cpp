@@ -99,11 +99,7 @@ QCoro::Task<HttpResponse> RefreshTokenInterceptor::onErrorQueued(HttpClientError
     if (networkFailure) {
         m_reporter.report(e);
     } else {
-        auto& r = ServiceRegistry::instance();
-        if (r.isRegistered<ErrorReportingClient>()) {
-            r.get<ErrorReportingClient>()->captureException(
-                ErrorValue::fromException(loginFailure));
-        }
+        sl<ErrorReportingClient>()->captureException(ErrorValue::fromException(loginFailure));
     }
     throw e;
 }

@@ -57,7 +57,7 @@ protected:
         failedRequestReporter->report(error);
         auto& r = ServiceRegistry::instance();
         if (isAutoCatchTokenError && error.response->statusCode == 401 &&
-            r.isRegistered<ServiceAuth>() && r.get<ServiceAuth>()->isContainsToken()) {
+            r.get<ServiceAuth>()->isContainsToken()) {
             const QString renewal =
                 error.request.extras.value(RefreshTokenInterceptor::tokenRenewalExtra).toString();
             // The login server could not be asked: token and pairing stay, the next call
@@ -74,9 +74,7 @@ protected:
     }
 
     ResponseDetails<T> catchNetworkError(const ErrorValue& error) override {
-        auto& r = ServiceRegistry::instance();
-        if (r.isRegistered<ErrorReportingClient>())
-            r.get<ErrorReportingClient>()->captureException(error);
+        sl<ErrorReportingClient>()->captureException(error);
         return RequestBase<T>::catchNetworkError(error);
     }
 };

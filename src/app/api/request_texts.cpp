@@ -16,10 +16,7 @@ QString RequestTexts::authErrorTitle() const {
 }
 
 std::shared_ptr<RequestTexts> RequestTexts::current() {
-    auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<RequestTexts>()) return r.get<RequestTexts>();
-    static const auto builtIn = std::make_shared<RequestTexts>();
-    return builtIn;
+    return sl<RequestTexts>();
 }
 
 bool ErrorAlertPresenter::showErrorAlert(const QString& title, const QString& debugMessage) {
@@ -29,8 +26,5 @@ bool ErrorAlertPresenter::showErrorAlert(const QString& title, const QString& de
 }
 
 std::shared_ptr<ErrorAlertPresenter> ErrorAlertPresenter::current() {
-    auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<ErrorAlertPresenter>()) return r.get<ErrorAlertPresenter>();
-    static const auto builtIn = std::make_shared<ErrorAlertPresenter>();
-    return builtIn;
+    return sl<ErrorAlertPresenter>();
 }

@@ -12,7 +12,7 @@ public:
     virtual QString errorUnknown() const;
     virtual QString authErrorTitle() const;
 
-    // The registered texts, or the built-in ones.
+    // The texts the wiring registered.
     static std::shared_ptr<RequestTexts> current();
 };
 

@@ -8,9 +8,7 @@
 
 void configureAuthorizedRequest(RequestOptions& options) {
     if (options.extras.contains(QStringLiteral("not_auth"))) return;
-    auto& r = ServiceRegistry::instance();
-    if (!r.isRegistered<ServiceAuth>()) return;
-    const auto& auth = r.get<ServiceAuth>()->authData();
+    const auto& auth = sl<ServiceAuth>()->authData();
     if (auth)
         options.setHeader(QStringLiteral("Authorization"),
                           QStringLiteral("Bearer ") + auth->accessToken);

@@ -30,10 +30,8 @@ void AmqpPortProbeTcp::probe(const QString& host, int port,
 }
 
 Millis ProbedWait::probePeriod() {
-    auto& registry = ServiceRegistry::instance();
-    if (!registry.isRegistered<Config>()) return kDefaultProbePeriod;
     const QString text =
-        registry.get<Config>()->value(QStringLiteral("link/broker_probe_interval_ms")).trimmed();
+        sl<Config>()->value(QStringLiteral("link/broker_probe_interval_ms")).trimmed();
     if (text.isEmpty()) return kDefaultProbePeriod;
     bool ok = false;
     const int ms = text.toInt(&ok);
@@ -81,7 +79,6 @@ void ProbedWait::start(Scheduler& scheduler, Millis delay, const QString& host, 
     state->timer = scheduler.singleShot(delay, end);
 
     auto& registry = ServiceRegistry::instance();
-    if (!registry.isRegistered<AmqpPortProbe>()) return;
     const Millis period = probePeriod();
     // A wait shorter than one probe period has nothing to gain from probing.
     if (delay <= period) return;

@@ -42,16 +42,15 @@ QCoro::Task<void> LinkSequence::fail(QString logText, std::exception_ptr error) 
     const ErrorValue value = ErrorValue::fromException(error);
     logE(logText, value.toString());
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<ErrorReportingClient>())
-        r.get<ErrorReportingClient>()->captureException(value);
+    r.get<ErrorReportingClient>()->captureException(value);
 
     if (screenGone()) co_return;
     std::weak_ptr<bool> alive = m_alive;
     auto rerun = [this, alive] {
         if (alive.lock()) runDetached(checkConfig());
     };
-    auto presenter = r.isRegistered<AlertPresenter>() ? r.get<AlertPresenter>() : nullptr;
-    if (presenter && presenter->hasContext()) {
+    auto presenter = r.get<AlertPresenter>();
+    if (presenter->hasContext()) {
         AlertRequest alert;
         alert.title = toString(AppTranslates::errorUnknown);
         alert.buttonText = toString(AppTranslates::alertRepeat);

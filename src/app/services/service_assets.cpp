@@ -41,10 +41,8 @@ QCoro::Task<void> ServiceAssets::init() {
         listError = errorText(e);
         logE(QStringLiteral("Failed load assets"), e);
         auto& r = ServiceRegistry::instance();
-        if (r.isRegistered<ErrorReportingClient>()) {
-            r.get<ErrorReportingClient>()->captureException(
-                ErrorValue::fromException(std::current_exception()));
-        }
+        r.get<ErrorReportingClient>()->captureException(
+            ErrorValue::fromException(std::current_exception()));
     }
     // Packaged files are read synchronously; there is nothing to wait for in parallel.
     for (const auto& [name, path] : assets) _loadAsset(path);

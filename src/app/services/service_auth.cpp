@@ -44,7 +44,7 @@ void ServiceAuth::setAuthData(const std::optional<AuthData>& data) {
 void ServiceAuth::clearApp() {
     clear();
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<ServicePayloads>()) r.get<ServicePayloads>()->clear();
+    r.get<ServicePayloads>()->clear();
     if (clearAppHook) clearAppHook();
 }
 

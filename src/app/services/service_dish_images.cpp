@@ -14,7 +14,6 @@
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"
 #include "app/services/picture_response.h"
-#include "support/app/service_registry.h"
 #include "support/errors/app_error.h"
 #include "support/libs/logger/logger.h"
 #include "support/tools/tools_event_bus.h"
@@ -43,16 +42,14 @@ QImage decode(const QByteArray& bytes, QSize requested) {
     return reader.read();
 }
 
-QCoro::Task<void> fetch(std::weak_ptr<bool> alive, QString address, QSize requested,
+QCoro::Task<void> fetch(std::weak_ptr<ServiceDishImages> owner, QString address, QSize requested,
                         std::shared_ptr<PictureJob> job) {
     QImage image;
     QString error;
     try {
-        auto& registry = ServiceRegistry::instance();
-        if (alive.expired() || !registry.isRegistered<ServiceDishImages>())
-            throw AppError(QStringLiteral("the dish picture cache is gone"));
         // Named, not temporaries of the awaited expression: the service is held while it runs.
-        const std::shared_ptr<ServiceDishImages> service = registry.get<ServiceDishImages>();
+        const std::shared_ptr<ServiceDishImages> service = owner.lock();
+        if (!service) throw AppError(QStringLiteral("the dish picture cache is gone"));
         QCoro::Task<QByteArray> download = service->getImageFile(address);
         const QByteArray bytes = co_await std::move(download);
         QFuture<QImage> decoding = QtConcurrent::run(decode, bytes, requested);
@@ -68,7 +65,7 @@ QCoro::Task<void> fetch(std::weak_ptr<bool> alive, QString address, QSize reques
 
 class DishProvider : public QQuickAsyncImageProvider {
 public:
-    explicit DishProvider(std::weak_ptr<bool> alive) : m_alive(std::move(alive)) {}
+    explicit DishProvider(std::weak_ptr<ServiceDishImages> owner) : m_owner(std::move(owner)) {}
 
     // Called on the QML loader's thread.
     QQuickImageResponse* requestImageResponse(const QString& id,
@@ -79,26 +76,21 @@ public:
             id.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [alive = m_alive, address, requestedSize, job] {
-                runDetached(fetch(alive, address, requestedSize, job));
+            [owner = m_owner, address, requestedSize, job] {
+                runDetached(fetch(owner, address, requestedSize, job));
             },
             Qt::QueuedConnection);
         return response;
     }
 
 private:
-    std::weak_ptr<bool> m_alive;
+    std::weak_ptr<ServiceDishImages> m_owner;
 };
-
-std::shared_ptr<BaseCacheManager> cacheManager() {
-    auto& registry = ServiceRegistry::instance();
-    if (!registry.isRegistered<BaseCacheManager>())
-        throw AppError(QStringLiteral("no picture cache is registered"));
-    return registry.get<BaseCacheManager>();
-}
 }  // namespace
 
-ServiceDishImages::ServiceDishImages() = default;
+ServiceDishImages::ServiceDishImages(std::shared_ptr<BaseCacheManager> cache,
+                                     std::shared_ptr<ToolsEventBus> bus)
+    : m_cache(std::move(cache)), m_bus(std::move(bus)) {}
 ServiceDishImages::~ServiceDishImages() = default;
 
 QUrl ServiceDishImages::imageSource(const QString& address) {
@@ -109,7 +101,7 @@ QUrl ServiceDishImages::imageSource(const QString& address) {
 
 void ServiceDishImages::installOn(QQmlEngine* engine) {
     if (!engine || engine->imageProvider(providerId)) return;
-    engine->addImageProvider(providerId, new DishProvider(m_alive));
+    engine->addImageProvider(providerId, new DishProvider(weak_from_this()));
 }
 
 void ServiceDishImages::_checkDesign() {
@@ -154,12 +146,12 @@ std::optional<QColor> ServiceDishImages::extractColor(const QByteArray& bytes) c
 }
 
 std::optional<QByteArray> ServiceDishImages::getFileFromCache(const QString& key) const {
-    return cacheManager()->getFileFromCache(key);
+    return m_cache->getFileFromCache(key);
 }
 
 QCoro::Task<QByteArray> ServiceDishImages::downloadFile(
     QString address, QList<QPair<QByteArray, QByteArray>> headers) {
-    const std::shared_ptr<BaseCacheManager> manager = cacheManager();
+    const std::shared_ptr<BaseCacheManager> manager = m_cache;
     QCoro::Task<QByteArray> download = manager->downloadFile(address, std::move(headers));
     QByteArray bytes = co_await std::move(download);
     co_return bytes;
@@ -199,9 +191,7 @@ QCoro::Task<QByteArray> ServiceDishImages::_fetchAndCacheImage(QString address) 
             // The design may have changed while the picture was decoded.
             if (takesCornerColour() && (m_backgroundDish == kLeft) == left) {
                 m_colorCache.insert(address, *color);
-                auto& registry = ServiceRegistry::instance();
-                if (registry.isRegistered<ToolsEventBus>())
-                    registry.get<ToolsEventBus>()->post(EventDishImageLoaded{address});
+                m_bus->post(EventDishImageLoaded{address});
             }
         }
         --m_inFlight;

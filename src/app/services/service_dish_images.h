@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 
+class BaseCacheManager;
 class QQmlEngine;
+class ToolsEventBus;
 
 // Posted once the background colour of a dish picture has been taken from it.
 struct EventDishImageLoaded {
@@ -21,7 +23,7 @@ struct EventDishImageLoaded {
 // The picture cache of the dish cards. Pictures come through the download cache with an
 // "Accept" header for raster types; when the design asks for it ("background_dish"
 // "color_left" / "color_right"), a corner pixel of each picture becomes its card's colour.
-class ServiceDishImages {
+class ServiceDishImages : public std::enable_shared_from_this<ServiceDishImages> {
 public:
     static inline const QString providerId = QStringLiteral("dish");
     static const QByteArray acceptTypes;
@@ -30,7 +32,7 @@ public:
     // The bottom-left (or bottom-right) pixel of a picture; none when it does not decode.
     static std::optional<QColor> extractColor(const QByteArray& bytes, bool left);
 
-    ServiceDishImages();
+    ServiceDishImages(std::shared_ptr<BaseCacheManager> cache, std::shared_ptr<ToolsEventBus> bus);
     ~ServiceDishImages();
     ServiceDishImages(const ServiceDishImages&) = delete;
     ServiceDishImages& operator=(const ServiceDishImages&) = delete;
@@ -62,5 +64,7 @@ private:
     QHash<QString, QColor> m_colorCache;
     std::optional<QString> m_backgroundDish;
     int m_inFlight = 0;
+    std::shared_ptr<BaseCacheManager> m_cache;
+    std::shared_ptr<ToolsEventBus> m_bus;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

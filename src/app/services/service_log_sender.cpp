@@ -49,14 +49,10 @@ ServiceLogSender::ServiceLogSender(std::shared_ptr<Scheduler> scheduler, Setting
         };
     }
     guestIdProvider = [] {
-        auto& r = ServiceRegistry::instance();
-        return r.isRegistered<ServiceTerminals>() ? r.get<ServiceTerminals>()->terminalId()
-                                                  : QString();
+        return sl<ServiceTerminals>()->terminalId();
     };
     contextProvider = []() -> std::shared_ptr<const AppContext> {
-        auto& r = ServiceRegistry::instance();
-        return r.isRegistered<ServiceAppContext>() ? r.get<ServiceAppContext>()->context()
-                                                   : nullptr;
+        return sl<ServiceAppContext>()->context();
     };
 }
 
@@ -67,13 +63,11 @@ ServiceLogSender::~ServiceLogSender() {
 std::shared_ptr<ServiceLogSender> ServiceLogSender::fromConfig() {
     Settings s;
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<Config>()) {
-        auto config = r.get<Config>();
-        s.baseUrl = config->logServerBaseUrl().trimmed();
-        while (s.baseUrl.endsWith(u'/')) s.baseUrl.chop(1);
-        s.username = config->logServerUsername();
-        s.password = config->logServerPassword();
-    }
+    auto config = r.get<Config>();
+    s.baseUrl = config->logServerBaseUrl().trimmed();
+    while (s.baseUrl.endsWith(u'/')) s.baseUrl.chop(1);
+    s.username = config->logServerUsername();
+    s.password = config->logServerPassword();
     return std::make_shared<ServiceLogSender>(r.get<Scheduler>(), std::move(s));
 }
 

@@ -11,12 +11,10 @@
 ServiceStaleOrder::ServiceStaleOrder(Millis delay, bool enabled)
     : m_scheduler(sl<Scheduler>()), m_delay(delay), m_enabled(enabled) {
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<ToolsEventBus>()) {
-        auto bus = r.get<ToolsEventBus>();
-        m_bus = bus;
-        m_contextSubscription = bus->subscribe<EventAppContextChanged>(
-            [this](const EventAppContextChanged&) { onContextArrived(); });
-    }
+    auto bus = r.get<ToolsEventBus>();
+    m_bus = bus;
+    m_contextSubscription = bus->subscribe<EventAppContextChanged>(
+        [this](const EventAppContextChanged&) { onContextArrived(); });
 }
 
 ServiceStaleOrder::~ServiceStaleOrder() {
@@ -29,19 +27,17 @@ std::shared_ptr<ServiceStaleOrder> ServiceStaleOrder::fromConfig() {
     Millis delay = kDefaultDelay;
     bool enabled = true;
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<Config>()) {
-        auto config = r.get<Config>();
-        const QString seconds = config->value(QStringLiteral("link/stale_order_after_seconds"));
-        bool ok = false;
-        const int value = seconds.trimmed().toInt(&ok);
-        if (ok && value > 0) {
-            delay = Millis(qint64(value) * 1000);
-        } else if (!seconds.trimmed().isEmpty()) {
-            logE(QStringLiteral("Настройка link/stale_order_after_seconds не число секунд value[") +
-                 seconds + QStringLiteral("], берем 60"));
-        }
-        enabled = config->value(QStringLiteral("link/stale_order_state")).trimmed() != u"false";
+    auto config = r.get<Config>();
+    const QString seconds = config->value(QStringLiteral("link/stale_order_after_seconds"));
+    bool ok = false;
+    const int value = seconds.trimmed().toInt(&ok);
+    if (ok && value > 0) {
+        delay = Millis(qint64(value) * 1000);
+    } else if (!seconds.trimmed().isEmpty()) {
+        logE(QStringLiteral("Настройка link/stale_order_after_seconds не число секунд value[") +
+             seconds + QStringLiteral("], берем 60"));
     }
+    enabled = config->value(QStringLiteral("link/stale_order_state")).trimmed() != u"false";
     return std::make_shared<ServiceStaleOrder>(delay, enabled);
 }
 
@@ -87,9 +83,7 @@ void ServiceStaleOrder::setOverdue(bool overdue) {
 }
 
 bool ServiceStaleOrder::hasOrder() {
-    auto& r = ServiceRegistry::instance();
-    if (!r.isRegistered<ServiceAppContext>()) return false;
-    const auto ctx = r.get<ServiceAppContext>()->context();
+    const auto ctx = sl<ServiceAppContext>()->context();
     return ctx && ctx->order;
 }
 

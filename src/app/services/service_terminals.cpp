@@ -57,8 +57,7 @@ QString jsonValueText(const ordered_json& j) {
 }
 
 std::shared_ptr<ServiceConnectionHealth> health() {
-    auto& r = ServiceRegistry::instance();
-    return r.isRegistered<ServiceConnectionHealth>() ? r.get<ServiceConnectionHealth>() : nullptr;
+    return sl<ServiceConnectionHealth>();
 }
 }  // namespace
 
@@ -308,9 +307,8 @@ QCoro::Task<void> ServiceTerminals::_handleSubscriptionTimerError() {
 
 QCoro::Task<void> ServiceTerminals::_showSubscriptionErrorPopup(QString errorText) {
     if (m_isErrorPopupShown) co_return;
-    auto& r = ServiceRegistry::instance();
-    auto presenter = r.isRegistered<AlertPresenter>() ? r.get<AlertPresenter>() : nullptr;
-    if (!presenter || !presenter->hasContext()) {
+    auto presenter = sl<AlertPresenter>();
+    if (!presenter->hasContext()) {
         logE(QStringLiteral("Не удалось показать popup: отсутствует контекст"));
         armTimer(std::chrono::seconds(recoveryDelaySeconds));
         co_return;

@@ -22,41 +22,32 @@ void ToolsDevice::setStatusBarDark() {
     logD(QStringLiteral("status bar transparent, dark, light icons"));
 }
 
-QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additionalListLogOutput) {
+QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additionalListLogOutput,
+                                 SupportOverrides overrides) {
     auto& r = ServiceRegistry::instance();
-    // Tests put a fake scheduler in first; production gets the real clock.
-    if (!r.isRegistered<Scheduler>())
-        r.registerSingleton<Scheduler>(std::make_shared<RealScheduler>());
-
     r.registerLazySingleton<ToolsDelay>([] { return std::make_shared<ToolsDelay>(); });
-    if (!r.isRegistered<ToolsStorage>()) {
-        r.registerLazySingleton<ToolsStorage>([] {
-            // Credentials go to the OS credential store; a plain-text fallback only when the
-            // deployment asks for it, and then loudly.
-            auto& reg = ServiceRegistry::instance();
-            const bool plain =
-                reg.isRegistered<Config>() && reg.get<Config>()->allowPlaintextSecrets();
-            auto storage = std::make_shared<ToolsStorage>();
-            const QString fallbackFile = QFileInfo(storage->filePath()).absolutePath() +
-                                         QStringLiteral("/credentials-plain.ini");
-            auto secrets = std::make_shared<SecretStoreKeychain>(
-                QStringLiteral("guest-screen"),
-                plain ? SecretStoreKeychain::Fallback::plainFile
-                      : SecretStoreKeychain::Fallback::memoryOnly,
-                fallbackFile);
-            return std::make_shared<ToolsStorage>(secrets);
-        });
-    }
-    if (!r.isRegistered<ToolsFlushbar>()) {
-        r.registerLazySingleton<ToolsFlushbar>([] { return std::make_shared<ToolsFlushbar>(); });
-    }
-    if (!r.isRegistered<ToolsNavigator>()) {
-        r.registerLazySingleton<ToolsNavigator>([] { return std::make_shared<ToolsNavigator>(); });
-    }
+    r.registerLazySingleton<ToolsStorage>([config = sl<Config>(), overrides] {
+        if (overrides.secrets)
+            return std::make_shared<ToolsStorage>(overrides.secrets, overrides.preferencesFile);
+        // Credentials go to the OS credential store; a plain-text fallback only when the
+        // deployment asks for it, and then loudly.
+        const bool plain = config->allowPlaintextSecrets();
+        const QString fallbackFile =
+            QFileInfo(ToolsStorage(nullptr, overrides.preferencesFile).filePath())
+                .absolutePath() +
+            QStringLiteral("/credentials-plain.ini");
+        auto secrets = std::make_shared<SecretStoreKeychain>(
+            QStringLiteral("guest-screen"),
+            plain ? SecretStoreKeychain::Fallback::plainFile
+                  : SecretStoreKeychain::Fallback::memoryOnly,
+            fallbackFile);
+        return std::make_shared<ToolsStorage>(secrets, overrides.preferencesFile);
+    });
+    r.registerLazySingleton<ToolsFlushbar>([] { return std::make_shared<ToolsFlushbar>(); });
+    r.registerLazySingleton<ToolsNavigator>([] { return std::make_shared<ToolsNavigator>(); });
     r.registerLazySingleton<ToolsDate>([] { return std::make_shared<ToolsDate>(); });
     r.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
-    if (!r.isRegistered<ToolsFigma>())
-        r.registerLazySingleton<ToolsFigma>([] { return std::make_shared<ToolsFigma>(); });
+    r.registerLazySingleton<ToolsFigma>([] { return std::make_shared<ToolsFigma>(); });
     r.registerLazySingleton<ToolsEventBus>([] { return std::make_shared<ToolsEventBus>(); });
     r.registerLazySingleton<ToolsVersionChecker>(
         [] { return std::make_shared<ToolsVersionChecker>(); });

@@ -33,13 +33,11 @@ QCoro::Task<void> subscribeAfterPairing() {
 }
 
 void clearBackStack() {
-    auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<ToolsNavigator>()) r.get<ToolsNavigator>()->clearBackStack();
+    sl<ToolsNavigator>()->clearBackStack();
 }
 
 std::optional<RootPayload> storedPayload() {
-    auto& r = ServiceRegistry::instance();
-    return r.isRegistered<ServicePayloads>() ? r.get<ServicePayloads>()->payload() : std::nullopt;
+    return sl<ServicePayloads>()->payload();
 }
 }  // namespace
 

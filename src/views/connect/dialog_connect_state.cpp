@@ -66,9 +66,7 @@ QCoro::Task<void> DialogConnectState::pair(QString code) {
         if (failure) {
             const ErrorValue value = ErrorValue::fromException(failure);
             logE(QStringLiteral("Failed get new token"), value.toString());
-            auto& r = ServiceRegistry::instance();
-            if (r.isRegistered<ErrorReportingClient>())
-                r.get<ErrorReportingClient>()->captureException(value);
+            sl<ErrorReportingClient>()->captureException(value);
             co_return;
         }
         if (!alive.lock()) co_return;

@@ -33,10 +33,7 @@ bool Keypad::hasHardwareKeyboard() {
 }
 
 bool Keypad::shown() const {
-    auto& r = ServiceRegistry::instance();
-    const QString mode = r.isRegistered<Config>()
-                             ? r.get<Config>()->value(settingKey).trimmed().toLower()
-                             : QString();
+    const QString mode = sl<Config>()->value(settingKey).trimmed().toLower();
     if (mode == u"on") return true;
     if (mode == u"off") return false;
     if (!mode.isEmpty() && mode != u"auto")

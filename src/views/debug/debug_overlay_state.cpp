@@ -19,8 +19,7 @@
 namespace {
 template <class T>
 std::shared_ptr<T> lookup() {
-    auto& r = ServiceRegistry::instance();
-    return r.isRegistered<T>() ? r.get<T>() : nullptr;
+    return sl<T>();
 }
 }  // namespace
 
@@ -48,14 +47,12 @@ bool DebugOverlayState::iconWanted() const {
 }
 
 QColor DebugOverlayState::badgeColor() {
-    if (!ServiceRegistry::instance().isRegistered<ServiceOrvaneDesign>() || DesignSwitch::isBasic())
-        return QColor(0, 0, 0, qRound(255 * 0.12));
+    if (DesignSwitch::isBasic()) return QColor(0, 0, 0, qRound(255 * 0.12));
     return QColor(255, 255, 255, qRound(255 * 0.12));
 }
 
 QColor DebugOverlayState::iconColor() {
-    if (!ServiceRegistry::instance().isRegistered<ServiceOrvaneDesign>() || DesignSwitch::isBasic())
-        return QColor(0, 0, 0);
+    if (DesignSwitch::isBasic()) return QColor(0, 0, 0);
     return QColor(255, 255, 255);
 }
 

@@ -44,14 +44,12 @@ void ScreenDebugDataModel::setNextPayload(std::shared_ptr<const DebugPayload> pa
 
 DebugPayload ScreenDebugDataModel::displayPayload() {
     DebugPayload p(QStringLiteral("ScreenHome"));
-    auto& r = ServiceRegistry::instance();
-    const auto terminals = r.isRegistered<ServiceTerminals>() ? sl<ServiceTerminals>() : nullptr;
-    p.put(QStringLiteral("terminalId"), terminals ? terminals->terminalId() : QString());
-    const auto& connect = terminals ? terminals->connectData() : std::nullopt;
+    const auto terminals = sl<ServiceTerminals>();
+    p.put(QStringLiteral("terminalId"), terminals->terminalId());
+    const auto& connect = terminals->connectData();
     p.put(QStringLiteral("config"),
           connect && connect->config.data ? connect->config.data->toJson() : ordered_json(nullptr));
-    const auto context =
-        r.isRegistered<ServiceAppContext>() ? sl<ServiceAppContext>()->context() : nullptr;
+    const auto context = sl<ServiceAppContext>()->context();
     p.put(QStringLiteral("context"), context ? context->toJson() : ordered_json(nullptr));
     p.put(QStringLiteral("startPayloadData"),
           App::startPayloadData ? App::startPayloadData->toJson() : ordered_json(nullptr));
@@ -78,14 +76,12 @@ bool ScreenDebugDataModel::share() {
         file.write(m_payload->toFilteredText(m_search).toUtf8()) < 0 || !file.commit()) {
         logE(QStringLiteral("ScreenDebugData не удалось записать файл path[") + path +
              QStringLiteral("] error[") + file.errorString() + u']');
-        if (ServiceRegistry::instance().isRegistered<ToolsFlushbar>())
-            sl<ToolsFlushbar>()->showError(file.errorString());
+        sl<ToolsFlushbar>()->showError(file.errorString());
         return false;
     }
     // No share sheet on the display's desktop: the file waits in the documents folder.
     logI(QStringLiteral("ScreenDebugData сохранено path[") + path + u']');
-    if (ServiceRegistry::instance().isRegistered<ToolsFlushbar>())
-        sl<ToolsFlushbar>()->showMessage(QStringLiteral("Saved"));
+    sl<ToolsFlushbar>()->showMessage(QStringLiteral("Saved"));
     m_savedPath = path;
     Q_EMIT savedPathChanged();
     return true;

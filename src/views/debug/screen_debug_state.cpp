@@ -23,8 +23,7 @@ const QString kDefault = QStringLiteral("Default");
 
 template <class T>
 std::shared_ptr<T> lookup() {
-    auto& r = ServiceRegistry::instance();
-    return r.isRegistered<T>() ? r.get<T>() : nullptr;
+    return sl<T>();
 }
 
 void postDesignUpdate() {

@@ -22,7 +22,6 @@ struct Loaded {
 };
 
 void notice(const QString& text, bool error = false) {
-    if (!ServiceRegistry::instance().isRegistered<ToolsFlushbar>()) return;
     if (error)
         sl<ToolsFlushbar>()->showError(text);
     else
@@ -188,10 +187,8 @@ std::vector<LogViewItem> ScreenLogsModel::buildItems(const QStringList& cacheTex
 void ScreenLogsModel::load() {
     auto& r = ServiceRegistry::instance();
     QStringList cache;
-    if (r.isRegistered<LimitedConsoleOutput>()) {
-        for (const auto& record : r.get<LimitedConsoleOutput>()->getCash())
-            cache << record.lines.join(QString());
-    }
+    for (const auto& record : r.get<LimitedConsoleOutput>()->getCash())
+        cache << record.lines.join(QString());
     std::optional<QString> filePath;
     std::shared_ptr<LimitedFileOutput> fileOutput;
     if (isFileLoggingRegistered()) {

@@ -11,15 +11,12 @@
 
 namespace {
 std::shared_ptr<ToolsFigma> figma() {
-    auto& r = ServiceRegistry::instance();
-    return r.isRegistered<ToolsFigma>() ? r.get<ToolsFigma>() : nullptr;
+    return sl<ToolsFigma>();
 }
 
 std::shared_ptr<EventBusSubscriber> onFigmaUpdate(std::weak_ptr<ToolsEventBus>& busRef,
                                                   std::function<void()> callback) {
-    auto& r = ServiceRegistry::instance();
-    if (!r.isRegistered<ToolsEventBus>()) return nullptr;
-    auto bus = r.get<ToolsEventBus>();
+    auto bus = sl<ToolsEventBus>();
     busRef = bus;
     return bus->subscribe<EventFigmaUpdate>(
         [cb = std::move(callback)](const EventFigmaUpdate&) { cb(); });
@@ -42,9 +39,7 @@ WidgetToolsFigmaState::~WidgetToolsFigmaState() {
 
 bool WidgetToolsFigmaState::enabled() const {
     auto f = figma();
-    auto& r = ServiceRegistry::instance();
-    return f && r.isRegistered<ToolsStorage>() && r.get<ToolsStorage>()->isOpen() &&
-           f->isFigmaEnabled();
+    return sl<ToolsStorage>()->isOpen() && f->isFigmaEnabled();
 }
 
 bool WidgetToolsFigmaState::loading() const {

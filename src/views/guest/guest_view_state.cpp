@@ -9,12 +9,10 @@
 
 GuestViewState::GuestViewState(QObject* parent) : QObject(parent) {
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<ToolsEventBus>()) {
-        auto bus = r.get<ToolsEventBus>();
-        m_bus = bus;
-        m_subscription = bus->subscribe<EventAppContextChanged>(
-            [this](const EventAppContextChanged&) { Q_EMIT changed(); });
-    }
+    auto bus = r.get<ToolsEventBus>();
+    m_bus = bus;
+    m_subscription = bus->subscribe<EventAppContextChanged>(
+        [this](const EventAppContextChanged&) { Q_EMIT changed(); });
     connect(Design::instance(), &Design::designChanged, this, &GuestViewState::changed);
     connect(Texts::instance(), &Texts::textsChanged, this, &GuestViewState::changed);
     connect(Scale::instance(), &Scale::scaleChanged, this, &GuestViewState::changed);
@@ -25,8 +23,7 @@ GuestViewState::~GuestViewState() {
 }
 
 std::shared_ptr<const AppContext> GuestViewState::context() {
-    auto& r = ServiceRegistry::instance();
-    return r.isRegistered<ServiceAppContext>() ? r.get<ServiceAppContext>()->context() : nullptr;
+    return sl<ServiceAppContext>()->context();
 }
 
 Order GuestViewState::order() {

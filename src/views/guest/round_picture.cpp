@@ -28,8 +28,6 @@ QCoro::Task<void> download(std::weak_ptr<bool> alive, QString address,
     QByteArray bytes;
     QString error;
     try {
-        if (!ServiceRegistry::instance().isRegistered<BaseCacheManager>())
-            throw AppError(QStringLiteral("no picture cache"));
         bytes = co_await sl<BaseCacheManager>()->downloadFile(address);
     } catch (const std::exception& e) {
         error = errorText(e);

@@ -15,9 +15,7 @@ std::optional<QString> neutralPlaceholder() {
 
 // The host of the developer configuration address the design was loaded from, if any.
 QString developerHost() {
-    auto& r = ServiceRegistry::instance();
-    if (!r.isRegistered<ServiceOrvaneBuildConfig>()) return {};
-    const auto service = r.get<ServiceOrvaneBuildConfig>();
+    const auto service = sl<ServiceOrvaneBuildConfig>();
     return service->isDevMode() ? QUrl(service->debugUrl()).host() : QString();
 }
 }  // namespace

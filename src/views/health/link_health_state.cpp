@@ -11,8 +11,7 @@
 namespace {
 template <class T>
 std::shared_ptr<T> service() {
-    auto& r = ServiceRegistry::instance();
-    return r.isRegistered<T>() ? r.get<T>() : nullptr;
+    return sl<T>();
 }
 
 QString delayText(qint64 ms) {

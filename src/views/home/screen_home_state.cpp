@@ -21,49 +21,39 @@
 
 namespace {
 std::shared_ptr<const AppContext> currentContext() {
-    auto& r = ServiceRegistry::instance();
-    return r.isRegistered<ServiceAppContext>() ? r.get<ServiceAppContext>()->context() : nullptr;
+    return sl<ServiceAppContext>()->context();
 }
 
 bool wideScreen() {
-    auto& r = ServiceRegistry::instance();
-    return !r.isRegistered<ServiceDisplayScale>() || r.get<ServiceDisplayScale>()->isWideScreen();
+    return sl<ServiceDisplayScale>()->isWideScreen();
 }
 }  // namespace
 
 ScreenHomeState::ScreenHomeState(QQuickItem* parent) : QQuickItem(parent) {
     auto& r = ServiceRegistry::instance();
     // Pushing starts five minutes after the home screen opened.
-    if (r.isRegistered<ServiceLogSender>()) r.get<ServiceLogSender>()->init();
+    r.get<ServiceLogSender>()->init();
     // Every start of the home screen begins with the debug icon hidden; the order panel's
     // debug button is the way in from here.
-    if (r.isRegistered<ServiceOrvaneDebug>()) r.get<ServiceOrvaneDebug>()->setDebugEnabled(false);
-    if (r.isRegistered<ServiceDisplayScale>()) {
-        auto scale = r.get<ServiceDisplayScale>();
-        m_scale = scale;
-        m_scaleListener = scale->addListener([this] { rebuild(); });
-    }
-    if (r.isRegistered<ToolsEventBus>()) {
-        auto bus = r.get<ToolsEventBus>();
-        m_bus = bus;
-        m_designSubscription =
-            bus->subscribe<EventDesignUpdate>([this](const EventDesignUpdate&) { rebuild(); });
-        m_contextSubscription = bus->subscribe<EventAppContextChanged>(
-            [this](const EventAppContextChanged&) { rebuild(); });
-    }
-    if (r.isRegistered<ServiceStaleOrder>()) {
-        auto stale = r.get<ServiceStaleOrder>();
-        m_staleOrder = stale;
-        m_staleListener = stale->addListener([this] { Q_EMIT orderStaleChanged(); });
-    }
-    if (r.isRegistered<LinkSequence>()) {
-        auto link = r.get<LinkSequence>();
-        link->setScreen(m_mounted);
-        std::weak_ptr<const bool> mounted = m_mounted;
-        link->onNotPaired = [this, mounted] {
-            if (mounted.lock()) Q_EMIT pairingRequested();
-        };
-    }
+    r.get<ServiceOrvaneDebug>()->setDebugEnabled(false);
+    auto scale = r.get<ServiceDisplayScale>();
+    m_scale = scale;
+    m_scaleListener = scale->addListener([this] { rebuild(); });
+    auto bus = r.get<ToolsEventBus>();
+    m_bus = bus;
+    m_designSubscription =
+        bus->subscribe<EventDesignUpdate>([this](const EventDesignUpdate&) { rebuild(); });
+    m_contextSubscription = bus->subscribe<EventAppContextChanged>(
+        [this](const EventAppContextChanged&) { rebuild(); });
+    auto stale = r.get<ServiceStaleOrder>();
+    m_staleOrder = stale;
+    m_staleListener = stale->addListener([this] { Q_EMIT orderStaleChanged(); });
+    auto link = r.get<LinkSequence>();
+    link->setScreen(m_mounted);
+    std::weak_ptr<const bool> mounted = m_mounted;
+    link->onNotPaired = [this, mounted] {
+        if (mounted.lock()) Q_EMIT pairingRequested();
+    };
 }
 
 ScreenHomeState::~ScreenHomeState() {
@@ -196,13 +186,11 @@ QString ScreenHomeState::onDebugTap() const {
     payload["type"] = "ScreenHome";
     ordered_json terminalId = nullptr;
     ordered_json config = nullptr;
-    if (r.isRegistered<ServiceTerminals>()) {
-        auto terminals = r.get<ServiceTerminals>();
-        terminalId = terminals->terminalId().toStdString();
-        // The technician reads it on screen: the settings PIN stays masked.
-        if (terminals->connectData())
-            config = CredentialMask::maskJson(terminals->connectData()->config.toJson());
-    }
+    auto terminals = r.get<ServiceTerminals>();
+    terminalId = terminals->terminalId().toStdString();
+    // The technician reads it on screen: the settings PIN stays masked.
+    if (terminals->connectData())
+        config = CredentialMask::maskJson(terminals->connectData()->config.toJson());
     payload["terminalId"] = terminalId;
     payload["config"] = config;
     const auto ctx = currentContext();

@@ -56,18 +56,11 @@ void WidgetIdleState::refresh() {
     m_images = shown;
     m_carousel->setCount(count());
     Q_EMIT imagesChanged();
-    auto& registry = ServiceRegistry::instance();
-    if (!m_images.isEmpty() && registry.isRegistered<BaseCacheManager>())
-        registry.get<BaseCacheManager>()->precacheImages(m_images);
+    if (!m_images.isEmpty()) sl<BaseCacheManager>()->precacheImages(m_images);
 }
 
 QString WidgetIdleState::failureReason(const QString& address) const {
-    auto& registry = ServiceRegistry::instance();
-    if (registry.isRegistered<BaseCacheManager>())
-        return registry.get<BaseCacheManager>()->failureReason(address);
-    return BaseCacheManager::isWebAddress(address)
-               ? QStringLiteral("the picture could not be shown")
-               : QStringLiteral("only http and https addresses are loaded");
+    return sl<BaseCacheManager>()->failureReason(address);
 }
 
 void WidgetIdleState::recordFailure(const QString& address) {

@@ -21,8 +21,7 @@
 
 namespace {
 std::shared_ptr<const AppContext> currentContext() {
-    auto& r = ServiceRegistry::instance();
-    return r.isRegistered<ServiceAppContext>() ? r.get<ServiceAppContext>()->context() : nullptr;
+    return sl<ServiceAppContext>()->context();
 }
 
 const QString& pick(const QString& basic, const QString& classic, const QString& modern) {
@@ -130,19 +129,15 @@ WidgetOrderState::WidgetOrderState(QObject* parent)
       m_totalStyle(styleToken("basic", "basic", "basic", this)),
       m_lineModel(new WidgetOrderLinesModel(this)) {
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<ServiceDisplayScale>()) {
-        auto scale = r.get<ServiceDisplayScale>();
-        m_scale = scale;
-        m_scaleListener = scale->addListener([this] { refresh(); });
-    }
-    if (r.isRegistered<ToolsEventBus>()) {
-        auto bus = r.get<ToolsEventBus>();
-        m_bus = bus;
-        m_designSubscription =
-            bus->subscribe<EventDesignUpdate>([this](const EventDesignUpdate&) { refresh(); });
-        m_contextSubscription = bus->subscribe<EventAppContextChanged>(
-            [this](const EventAppContextChanged&) { update(false); });
-    }
+    auto scale = r.get<ServiceDisplayScale>();
+    m_scale = scale;
+    m_scaleListener = scale->addListener([this] { refresh(); });
+    auto bus = r.get<ToolsEventBus>();
+    m_bus = bus;
+    m_designSubscription =
+        bus->subscribe<EventDesignUpdate>([this](const EventDesignUpdate&) { refresh(); });
+    m_contextSubscription = bus->subscribe<EventAppContextChanged>(
+        [this](const EventAppContextChanged&) { update(false); });
     refresh();
 }
 
@@ -245,10 +240,8 @@ QString WidgetOrderState::titleText() const {
 
 QString WidgetOrderState::staleText() const {
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<Translate>()) {
-        if (auto text = r.get<Translate>()->getTranslate(QStringLiteral("orderUpdating")))
-            return *text;
-    }
+    if (auto text = r.get<Translate>()->getTranslate(QStringLiteral("orderUpdating")))
+        return *text;
     return QStringLiteral("Обновление…");
 }
 

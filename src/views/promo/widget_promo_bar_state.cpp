@@ -92,8 +92,6 @@ void WidgetPromoBarState::refresh() {
         Q_EMIT pagesChanged();
     }
 
-    auto& registry = ServiceRegistry::instance();
-    if (!registry.isRegistered<BaseCacheManager>()) return;
     QStringList preload;
     for (const auto& p : promotions) preload << p.imageUrl;
     for (const auto& r : recommendations) {
@@ -131,8 +129,7 @@ double WidgetPromoBarState::recommendationBottomSpace() const {
 namespace {
 QString failureReason(const QString& address) {
     auto& registry = ServiceRegistry::instance();
-    if (registry.isRegistered<BaseCacheManager>())
-        return registry.get<BaseCacheManager>()->failureReason(address);
+    return registry.get<BaseCacheManager>()->failureReason(address);
     return QStringLiteral("the picture could not be shown");
 }
 }  // namespace

@@ -46,17 +46,13 @@ QString WidgetRecommendationState::nameRole(Preset preset, bool dark) {
 }
 
 WidgetRecommendationState::WidgetRecommendationState(QObject* parent) : QObject(parent) {
-    auto& registry = ServiceRegistry::instance();
-    if (registry.isRegistered<ToolsEventBus>()) {
-        auto bus = registry.get<ToolsEventBus>();
-        m_bus = bus;
-        m_subscription =
-            bus->subscribe<EventDishImageLoaded>([this](const EventDishImageLoaded& event) {
-                // A colour for our own picture has just arrived: draw the card again.
-                if (!m_imageUrl.isEmpty() && event.address == m_imageUrl)
-                    Q_EMIT backgroundChanged();
-            });
-    }
+    auto bus = sl<ToolsEventBus>();
+    m_bus = bus;
+    m_subscription =
+        bus->subscribe<EventDishImageLoaded>([this](const EventDishImageLoaded& event) {
+            // A colour for our own picture has just arrived: draw the card again.
+            if (!m_imageUrl.isEmpty() && event.address == m_imageUrl) Q_EMIT backgroundChanged();
+        });
     connect(Design::instance(), &Design::designChanged, this, [this] {
         refit();
         Q_EMIT styleChanged();
@@ -131,7 +127,6 @@ WidgetRecommendationState::~WidgetRecommendationState() {
 void WidgetRecommendationState::setImageUrl(const QString& imageUrl) {
     if (imageUrl == m_imageUrl) return;
     m_imageUrl = imageUrl;
-    installProvider();
     Q_EMIT imageUrlChanged();
     Q_EMIT backgroundChanged();
 }
@@ -151,24 +146,13 @@ void WidgetRecommendationState::setUnit(double unit) {
     Q_EMIT styleChanged();
 }
 
-void WidgetRecommendationState::installProvider() {
-    auto& registry = ServiceRegistry::instance();
-    if (!registry.isRegistered<ServiceDishImages>()) return;
-    registry.get<ServiceDishImages>()->installOn(qmlEngine(this));
-}
-
 QString WidgetRecommendationState::source() const {
     if (m_imageUrl.isEmpty()) return {};
-    // Read by the picture before it asks for it; by then the engine is known.
-    const_cast<WidgetRecommendationState*>(this)->installProvider();
     return ServiceDishImages::imageSource(m_imageUrl).toString();
 }
 
 QColor WidgetRecommendationState::background() const {
-    auto& registry = ServiceRegistry::instance();
-    if (registry.isRegistered<ServiceDishImages>()) {
-        if (auto color = registry.get<ServiceDishImages>()->getColor(m_imageUrl)) return *color;
-    }
+    if (auto color = sl<ServiceDishImages>()->getColor(m_imageUrl)) return *color;
     return Design::instance()->roleColor(QStringLiteral("plain_1"));
 }
 

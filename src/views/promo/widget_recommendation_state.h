@@ -120,7 +120,6 @@ Q_SIGNALS:
 
 private:
     RowRoles rowRolesInForce() const;
-    void installProvider();
     void refit();
     QFont nameFontAt(double size) const;
 

@@ -112,10 +112,7 @@ void ScreenCare::start(std::shared_ptr<Scheduler> scheduler, const Settings& set
 }
 
 void ScreenCare::attach() {
-    auto& r = ServiceRegistry::instance();
-    if (!r.isRegistered<Scheduler>()) return;
-    start(r.get<Scheduler>(),
-          r.isRegistered<Config>() ? Settings::fromConfig(*r.get<Config>()) : Settings{});
+    start(sl<Scheduler>(), Settings::fromConfig(*sl<Config>()));
 }
 
 void ScreenCare::stop() {

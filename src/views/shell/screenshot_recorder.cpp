@@ -11,9 +11,7 @@
 
 namespace {
 QString stateLabel() {
-    auto& r = ServiceRegistry::instance();
-    const auto ctx =
-        r.isRegistered<ServiceAppContext>() ? r.get<ServiceAppContext>()->context() : nullptr;
+    const auto ctx = sl<ServiceAppContext>()->context();
     if (!ctx) return QStringLiteral("no-context");
     if (ctx->orderOpened != true) return QStringLiteral("idle");
     if (ctx->isPaymentScreen() || (ctx->order && ctx->order->isPayed()))
@@ -27,12 +25,10 @@ ScreenshotRecorder::ScreenshotRecorder(QQuickWindow* window, QString dir)
     QDir().mkpath(m_dir);
     logI(QStringLiteral("screenshots of every change go to ") + m_dir);
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<ToolsEventBus>()) {
-        auto bus = r.get<ToolsEventBus>();
-        m_bus = bus;
-        m_subscription = bus->subscribe<EventAppContextChanged>(
-            [this](const EventAppContextChanged&) { schedule(); });
-    }
+    auto bus = r.get<ToolsEventBus>();
+    m_bus = bus;
+    m_subscription = bus->subscribe<EventAppContextChanged>(
+        [this](const EventAppContextChanged&) { schedule(); });
     schedule();
 }
 

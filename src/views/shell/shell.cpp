@@ -66,6 +66,7 @@ private:
 
 template <class Interface>
 void replace(std::shared_ptr<Interface> implementation) {
+    // The window's own presenters take over from the start-up ones.
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<Interface>()) r.unregister<Interface>();
     r.registerSingleton<Interface>(std::move(implementation));
@@ -82,10 +83,7 @@ ShellNavigatorHost* navigatorHost(Shell* shell) {
 }
 
 std::shared_ptr<ToolsNavigator> navigator() {
-    auto& r = ServiceRegistry::instance();
-    if (!r.isRegistered<ToolsNavigator>())
-        r.registerLazySingleton<ToolsNavigator>([] { return std::make_shared<ToolsNavigator>(); });
-    return r.get<ToolsNavigator>();
+    return sl<ToolsNavigator>();
 }
 }  // namespace
 
@@ -112,16 +110,15 @@ void Shell::attach(QQuickWindow* window) {
     m_attached = true;
     m_window = window;
     m_recorder.reset();
-    if (auto& r = ServiceRegistry::instance(); window && r.isRegistered<Config>()) {
-        if (const QString dir = r.get<Config>()->screenshotDir(); !dir.isEmpty())
+    if (window) {
+        if (const QString dir = sl<Config>()->screenshotDir(); !dir.isEmpty())
             m_recorder = std::make_unique<ScreenshotRecorder>(window, dir);
     }
     replace<ToolsFlushbar>(std::make_shared<ShellFlushbar>(this));
     navigator()->setHost(navigatorHost(this));
     WidgetAlertPresenter::install();
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<ToolsProgressIndicator>())
-        r.get<ToolsProgressIndicator>()->setHost(progressHost(this));
+    r.get<ToolsProgressIndicator>()->setHost(progressHost(this));
     Q_EMIT routesChanged();
 }
 
@@ -131,6 +128,7 @@ void Shell::detach() {
     m_toastTimer.cancel();
     m_toastVisible = false;
     m_progressVisible = false;
+    // The shell is one per process and may be let go after its registry is (a restart).
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<ToolsProgressIndicator>()) r.get<ToolsProgressIndicator>()->setHost(nullptr);
     if (r.isRegistered<ToolsNavigator>()) {
@@ -141,6 +139,7 @@ void Shell::detach() {
 }
 
 QStringList Shell::routeNames() const {
+    // Read by bindings that may outlive the registry (see detach).
     auto& r = ServiceRegistry::instance();
     return r.isRegistered<ToolsNavigator>() ? r.get<ToolsNavigator>()->routeNames() : QStringList();
 }
@@ -204,7 +203,7 @@ void Shell::setProgressVisible(bool visible) {
 
 void Shell::backAction() {
     auto& r = ServiceRegistry::instance();
-    if (m_progressVisible && r.isRegistered<ToolsProgressIndicator>()) {
+    if (m_progressVisible) {
         r.get<ToolsProgressIndicator>()->onBackAction();
         return;
     }

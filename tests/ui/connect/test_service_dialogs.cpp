@@ -1,6 +1,5 @@
 // The pairing, status and settings PIN dialogs, rendered offscreen over the home screen and
 // run against a private stand-in back end over real HTTP.
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
@@ -8,6 +7,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app_window.h"
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"
@@ -35,8 +35,8 @@ const QString kPosTerminal = QStringLiteral("T-17");
 
 // The display's registry against a private stub, with the real QML on top.
 struct Screen : StubApp {
-    QmlWarnings warnings;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    AppWindow view{services.scheduler()};
+    QmlWarnings& warnings = view.warnings;
     QQuickWindow* window = nullptr;
 
     explicit Screen(const QString& preset = QStringLiteral("basic"), const QString& keypad = {},
@@ -58,35 +58,24 @@ struct Screen : StubApp {
             QJsonDocument::fromJson(QByteArray::fromStdString(root.toJson().dump())).object());
     }
 
-    ~Screen() {
-        engine.reset();
-        QCoreApplication::processEvents();
-    }
 
     QString presetName;
     void brand() {
-        replace<BaseCacheManager>(std::make_shared<BaseCacheManager>(services.dir() + "/images"));
         sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
             BuildConfig::fromJson(ordered_json::parse("{}")));
         sl<ServiceOrvaneDesign>()->setDesignConfigType(presetName);
     }
     // The window goes, the display starts again over its preferences and shows itself.
     void restartAndShow() {
-        engine.reset();
-        QCoreApplication::processEvents();
+        view.close();
         restart();
         brand();
         show();
     }
 
     void show() {
-        engine = std::make_unique<QQmlApplicationEngine>();
-        sl<BaseCacheManager>()->installOn(engine.get());
-        engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(view.showRoot());
+        window = view.window;
     }
 
     QQuickItem* item(const QString& name) const { return findNamed(window, name); }
@@ -109,33 +98,12 @@ struct Screen : StubApp {
     }
     void tap(const QString& name) {
         QVERIFY(overlayGone());
-        QQuickItem* i = item(name);
-        QVERIFY2(i, qPrintable(name));
-        const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-        // The designed buttons act once their 100 ms press animation is over.
-        QTest::qWait(400);
+        QVERIFY2(item(name), qPrintable(name));
+        QVERIFY2(view.tap(item(name)), qPrintable(name));
     }
-    // Real I/O on the real loop while the fake clock keeps pace ten times faster.
-    void pump(int ms) {
-        QElapsedTimer t;
-        t.start();
-        qint64 last = 0;
-        while (last < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = t.elapsed();
-            services.scheduler().advance(Millis((now - last) * 10));
-            last = now;
-        }
-    }
+    void pump(int ms) { view.pump(ms); }
     bool waitFor(const std::function<bool()>& condition, int ms = 15000) {
-        QElapsedTimer t;
-        t.start();
-        while (!condition()) {
-            if (t.elapsed() > ms) return false;
-            pump(20);
-        }
-        return true;
+        return view.waitFor(condition, ms);
     }
     // Once the frame's fade-in is over, so the screenshot shows the dialog as the guest does.
     void screenshot(const QString& name) {
@@ -345,11 +313,7 @@ private Q_SLOTS:
         s.tap(QStringLiteral("DialogConnect_button"));
         QVERIFY(s.waitFor([&] { return s.shown(QStringLiteral("WidgetAlert_secondaryButton")); }));
         QVERIFY(s.overlayGone());
-        QQuickItem* secondary = s.item(QStringLiteral("WidgetAlert_secondaryButton"));
-        const QPointF centre =
-            secondary->mapToScene(QPointF(secondary->width() / 2, secondary->height() / 2));
-        QTest::mouseClick(s.window, Qt::LeftButton, {}, centre.toPoint());
-        QTest::qWait(400);
+        QVERIFY(s.view.tap(s.item(QStringLiteral("WidgetAlert_secondaryButton"))));
         QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameConnect}; }),
                  qPrintable(s.dialogs().join(u',')));
         s.pump(200);
@@ -542,7 +506,7 @@ private Q_SLOTS:
         QVERIFY(
             s.services.logContains(QStringLiteral("Ввод PIN настроек заблокирован секунд[30]")));
         // Not s.screenshot(): its pump would move the lock's clock on.
-        QTest::qWait(300);
+        QVERIFY(s.view.nextFrame());
         saveScreenshot(s.window, QStringLiteral("dialog_settings_pin_locked"));
         // Typing, even the right PIN, is ignored while locked.
         s.type(QStringLiteral("4321"));

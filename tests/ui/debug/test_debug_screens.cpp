@@ -1,7 +1,6 @@
 // The log viewer and the data inspector, opened over the home screen by their route names and
 // rendered offscreen against a private back end.
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -13,6 +12,7 @@
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_terminals.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "stub_app.h"
 #include "support/libs/logger/logger.h"
@@ -78,32 +78,21 @@ QColor over(const QColor& c, double alpha, const QColor& under = Qt::black) {
 
 // The display against a private stub, the real QML on top, the home screen first.
 struct DebugDisplay : StubApp {
-    QmlWarnings warnings;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    AppWindow view;
+    QmlWarnings& warnings = view.warnings;
     QQuickWindow* window = nullptr;
     QString preset;
 
     explicit DebugDisplay(const QString& presetName)
         : StubApp({{QStringLiteral("GS_STUB_SETTINGS_PIN"), kPin}}), preset(presetName) {
-        replace<BaseCacheManager>(std::make_shared<BaseCacheManager>(services.dir() + "/images"));
         sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
             BuildConfig::fromJson(ordered_json::parse("{}")));
         sl<ServiceOrvaneDesign>()->setDesignConfigType(preset);
         pair();
     }
-    ~DebugDisplay() {
-        engine.reset();
-        QCoreApplication::processEvents();
-    }
-
     void show() {
-        engine = std::make_unique<QQmlApplicationEngine>();
-        sl<BaseCacheManager>()->installOn(engine.get());
-        engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(view.showRoot());
+        window = view.window;
         // The link sequence runs: token, connect (the PIN arrives), subscribe.
         QElapsedTimer t;
         t.start();
@@ -112,21 +101,11 @@ struct DebugDisplay : StubApp {
         pump(300);
     }
 
-    void pump(int ms) {
-        QElapsedTimer t;
-        t.start();
-        qint64 last = 0;
-        while (last < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = t.elapsed();
-            services.scheduler().advance(Millis((now - last) * 10));
-            last = now;
-        }
-    }
+    void pump(int ms) { view.pump(ms); }
 
     // What the debug screen's buttons do.
     void pushCupertino(const QString& route) {
-        QQmlComponent c(engine.get());
+        QQmlComponent c(App::engine());
         c.setData(
             "import QtQuick\nimport GuestScreen as GS\nQtObject { Component.onCompleted: "
             "GS.Shell.pushCupertino(\"" +

@@ -1,7 +1,6 @@
 // The technician's debug screen, its overlay icon and the layout overlay, rendered offscreen
 // against a private back end.
 #include <QFile>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
@@ -14,6 +13,7 @@
 #include "app/services/service_auth.h"
 #include "app/services/service_payloads.h"
 #include "app/services/service_terminals.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "stub_app.h"
 #include "support/libs/figma/tools_figma.h"
@@ -35,14 +35,13 @@ const QString kFrameLink =
 
 // The display against a private stub with the design tool's API in it, the real QML on top.
 struct Debug : StubApp {
-    QmlWarnings warnings;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    AppWindow view;
+    QmlWarnings& warnings = view.warnings;
     QQuickWindow* window = nullptr;
 
     explicit Debug(const QString& preset = QStringLiteral("basic"),
                    const QString& overlayToken = kFigmaToken)
         : StubApp({{QStringLiteral("GS_STUB_FIGMA_TOKEN"), kFigmaToken}}) {
-        replace<BaseCacheManager>(std::make_shared<BaseCacheManager>(services.dir() + "/images"));
         config->values.insert(QStringLiteral("layout_overlay/token"), overlayToken);
         config->values.insert(QStringLiteral("layout_overlay/api_base_url"), stub.baseUrl());
         sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
@@ -57,20 +56,14 @@ struct Debug : StubApp {
     }
 
     ~Debug() {
-        engine.reset();
-        QCoreApplication::processEvents();
+        view.close();
         CompactLogInterceptor::slowRequestsUrl.clear();
         CompactLogInterceptor::slowRequestsMs = 0;
     }
 
     void show() {
-        engine = std::make_unique<QQmlApplicationEngine>();
-        sl<BaseCacheManager>()->installOn(engine.get());
-        engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(view.showRoot());
+        window = view.window;
     }
     void showLinked() {
         show();
@@ -142,17 +135,7 @@ struct Debug : StubApp {
         QTRY_COMPARE(item(QStringLiteral("ScreenDebug"))->opacity(), 1.0);
         QCOMPARE(item(QStringLiteral("ScreenDebug"))->x(), 0.0);
     }
-    void pump(int ms) {
-        QElapsedTimer t;
-        t.start();
-        qint64 last = 0;
-        while (last < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = t.elapsed();
-            services.scheduler().advance(Millis((now - last) * 10));
-            last = now;
-        }
-    }
+    void pump(int ms) { view.pump(ms); }
     QRgb colour(const QString& name, const char* property = "color") const {
         return item(name)->property(property).value<QColor>().rgba();
     }

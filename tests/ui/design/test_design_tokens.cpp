@@ -11,6 +11,7 @@
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/service_display_scale.h"
 #include "branding_fixture.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "views/design.h"
 #include "views/scale.h"
@@ -22,25 +23,17 @@ namespace {
 // A window of live components as the shell builds them: scaled by the root window, with the
 // dialog layer over them (alerts open there).
 struct Shell {
-    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+    AppWindow view;
     QQuickWindow* window = nullptr;
 
     Shell() {
-        const QByteArray qml =
-            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-            "Window { id: root; width: 1024; height: 768; visible: true\n"
-            "  Component.onCompleted: GS.Scale.attach(root)\n"
-            "  Rectangle { objectName: \"panel\"; width: 540 * GS.Scale.fw; height: parent.height;"
-            "    color: GS.Design.colors.basic_1 }\n"
-            "  GS.DialogLayer {}\n"
-            "}\n";
-        engine->loadData(qml, QUrl(QStringLiteral("qrc:/design_tokens/Shell.qml")));
-        if (!engine->rootObjects().isEmpty())
-            window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
-    }
-    ~Shell() {
-        engine.reset();
-        QCoreApplication::processEvents();
+        if (view.show("  Component.onCompleted: GS.Scale.attach(root)\n"
+                      "  Rectangle { objectName: \"panel\"; width: 540 * GS.Scale.fw; "
+                      "height: parent.height;"
+                      "    color: GS.Design.colors.basic_1 }\n"
+                      "  GS.DialogLayer {}\n",
+                      1024, 768, "white"))
+            window = view.window;
     }
     QQuickItem* item(const char* name) const {
         return findNamed(window, QString::fromLatin1(name));
@@ -177,7 +170,7 @@ private Q_SLOTS:
         BrandingServices s;
         s.install("{}");
         choose(preset, {});
-        QQmlEngine engine;
+        QQmlEngine& engine = *App::engine();
         // The alert title's style, drawn with one line and with three.
         std::unique_ptr<QQuickItem> probe(
             create(engine,
@@ -207,7 +200,7 @@ private Q_SLOTS:
         s.install(generalConfig(QStringLiteral("{\"font_styles\": {\"medium\": "
                                                "{\"font_family\": \"Pragmatica\", \"size\": 20}}}"))
                       .c_str());
-        QQmlEngine engine;
+        QQmlEngine& engine = *App::engine();
         std::unique_ptr<QQuickItem> probe(create(engine,
                                                  "Column {\n"
                                                  "  GS.StyledText { objectName: \"styled\"; text: "
@@ -231,7 +224,7 @@ private Q_SLOTS:
         BrandingServices s;
         s.install("{}");
         choose(QStringLiteral("basic"), {});
-        QQmlEngine engine;
+        QQmlEngine& engine = *App::engine();
         // Basic has no "tertiary" colour and no "title" style.
         const QByteArray body =
             "Rectangle {\n"

@@ -1,4 +1,3 @@
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
@@ -6,6 +5,7 @@
 
 #include "app/libs/orvane_core/models/orvane_events.h"
 #include "app/startup_status.h"
+#include "app_window.h"
 #include "branding_fixture.h"
 #include "views/design.h"
 #include "views/scale.h"
@@ -16,8 +16,8 @@ Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
 class TestDesignViews : public QObject {
     Q_OBJECT
 
-    static QObject* find(QQmlApplicationEngine& engine, const char* name) {
-        return engine.rootObjects().constFirst()->findChild<QObject*>(QLatin1String(name));
+    static QObject* find(QQuickWindow* window, const char* name) {
+        return findNamed<QObject>(window, QString::fromLatin1(name));
     }
 
 private Q_SLOTS:
@@ -27,26 +27,24 @@ private Q_SLOTS:
         BrandingServices s;
         StartupStatus::report(QStringLiteral("assets/build_config.json"),
                               QStringLiteral("JSON: unexpected end of input"));
-        QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
-        QVERIFY(!engine.rootObjects().isEmpty());
-        auto* text = find(engine, "startupErrorText");
+        AppWindow view;
+        QVERIFY(view.showRoot());
+        auto* text = find(view.window, "startupErrorText");
         QVERIFY(text);
         QVERIFY(
             text->property("text").toString().contains(QStringLiteral("assets/build_config.json")));
-        QVERIFY(find(engine, "startupError")->property("visible").toBool());
-        QVERIFY(!find(engine, "ScreenHome"));
+        QVERIFY(find(view.window, "startupError")->property("visible").toBool());
+        QVERIFY(!find(view.window, "ScreenHome"));
     }
 
     void cleanStartShowsTheHomeScreenAndScales() {
         BrandingServices s;
         s.install("{}");
-        QQmlApplicationEngine engine;
-        engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
-        QVERIFY(!engine.rootObjects().isEmpty());
-        QVERIFY(find(engine, "ScreenHome"));
-        QVERIFY(!find(engine, "startupError")->property("visible").toBool());
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        AppWindow view;
+        QVERIFY(view.showRoot());
+        QVERIFY(find(view.window, "ScreenHome"));
+        QVERIFY(!find(view.window, "startupError")->property("visible").toBool());
+        QQuickWindow* window = view.window;
         QSignalSpy spy(Scale::instance(), &Scale::scaleChanged);
         window->resize(1920, 1080);
         QTRY_COMPARE(Scale::instance()->factorH(), 1.40625);

@@ -4,8 +4,6 @@
 #include <ZXing/DecodeHints.h>
 #include <ZXing/ReadBarcode.h>
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -14,47 +12,30 @@
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "stub_app.h"
 #include "views/design.h"
 #include "views/scale.h"
 
 struct GuestView : StubApp {
-    QmlWarnings warnings;
-    std::unique_ptr<QQmlEngine> engine;
-    std::unique_ptr<QQuickWindow> window;
+    AppWindow view{services.scheduler()};
+    QmlWarnings& warnings = view.warnings;
+    QQuickWindow* window = nullptr;
 
     explicit GuestView(const QString& preset = QStringLiteral("basic"), const QString& theme = {},
                        const char* buildConfig = "{}") {
-        replace<BaseCacheManager>(std::make_shared<BaseCacheManager>(services.dir() + "/images"));
         sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
             BuildConfig::fromJson(ordered_json::parse(buildConfig)));
         sl<ServiceOrvaneDesign>()->setDesignConfigType(preset);
         if (!theme.isEmpty()) sl<ServiceOrvaneDesign>()->setDesignConfigColor(theme);
     }
 
-    ~GuestView() {
-        window.reset();
-        engine.reset();
-        QCoreApplication::processEvents();
-    }
-
     // `body` goes inside a grey 1024 × 768 window whose id is root.
     void show(const QByteArray& body) {
-        engine = std::make_unique<QQmlEngine>();
-        sl<BaseCacheManager>()->installOn(engine.get());
-        QQmlComponent component(engine.get());
-        component.setData(
-            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-            "Window { id: root; width: 1024; height: 768; visible: true; "
-            "color: \"#808080\"\n" +
-                body + "\n}",
-            QUrl(QStringLiteral("qrc:/tests/GuestView.qml")));
-        QVERIFY2(!component.isError(), qPrintable(component.errorString()));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        QVERIFY(window);
-        Scale::instance()->attach(window.get());
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(view.show(body));
+        window = view.window;
+        Scale::instance()->attach(window);
     }
 
     // JSON written with single quotes, to keep the tests readable.
@@ -64,7 +45,7 @@ struct GuestView : StubApp {
         QCoreApplication::processEvents();
     }
 
-    QQuickItem* item(const QString& name) const { return findNamed(window.get(), name); }
+    QQuickItem* item(const QString& name) const { return findNamed(window, name); }
     bool shown(const QString& name) const {
         QQuickItem* i = item(name);
         return i && i->isVisible();
@@ -81,7 +62,7 @@ struct GuestView : StubApp {
         const QPoint p = i->mapToScene(at).toPoint();
         return window->grabWindow().pixelColor(p);
     }
-    void screenshot(const QString& name) { saveScreenshot(window.get(), name); }
+    void screenshot(const QString& name) { saveScreenshot(window, name); }
 };
 
 // Reads a code back from pixels as a scanner would.

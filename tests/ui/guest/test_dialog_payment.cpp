@@ -177,8 +177,12 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, word);
         GuestView v;
+        // The display set up for another language, started again.
         const auto speak = [&](const char* language) {
-            v.replace<Translate>(std::make_shared<Translate>(QString::fromLatin1(language)));
+            v.config->values.insert(QStringLiteral("ui/language"), QString::fromLatin1(language));
+            v.restart();
+            sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
+                BuildConfig::fromJson(ordered_json::parse("{}")));
             awaitTask(sl<Translate>()->init());
             Texts::instance()->notifyChanged();
         };
@@ -193,6 +197,7 @@ private Q_SLOTS:
             v.screenshot(QStringLiteral("payment-paid-en"));
         GS_VERIFY_NO_QML_WARNINGS(v.warnings);
         // Back to the default for the tests that follow in this process.
+        v.view.close();
         speak("ru");
     }
 

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <algorithm>
 
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "test_support.h"
 #include "views/guest/widget_barcode.h"
@@ -21,28 +22,21 @@ const QColor ground(0x30, 0x60, 0xA0);
 
 struct CodeWindow {
     TestServices services;
-    QmlWarnings warnings;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    AppWindow view{services.scheduler()};
+    QmlWarnings& warnings = view.warnings;
+    QQuickWindow* window = nullptr;
     WidgetBarcode* code = nullptr;
 
     void show(const QString& data, const QString& type, double size) {
-        QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-            "Window { width: 700; height: 700; visible: true; color: \"#3060A0\"\n"
-            "  GS.WidgetBarcode { objectName: \"code\"; x: 31; y: 17; width: size; "
-            "height: size }\n}",
-            QUrl(QStringLiteral("qrc:/tests/Code.qml")));
-        QVERIFY2(!component.isError(), qPrintable(component.errorString()));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        QVERIFY(window);
-        code = findNamed<WidgetBarcode>(window.get(), QStringLiteral("code"));
+        QVERIFY(view.show("GS.WidgetBarcode { objectName: \"code\"; x: 31; y: 17; width: size; height: size }", 700, 700,
+                          "#3060A0"));
+        window = view.window;
+        code = findNamed<WidgetBarcode>(window, QStringLiteral("code"));
         QVERIFY(code);
         code->setType(type);
         code->setSize(size);
         code->setData(data);
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(view.nextFrame());
     }
     QImage shot() const {
         return window->grabWindow().copy(
@@ -130,7 +124,7 @@ private Q_SLOTS:
         w.show(data, type, size);
         QCOMPARE(w.code->width(), size);
         const QImage shot = w.shot();
-        saveScreenshot(w.window.get(),
+        saveScreenshot(w.window,
                        QStringLiteral("barcode-") +
                            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
         const ZXing::Result read = scan(shot, ZXing::BarcodeFormat(format));

@@ -1,7 +1,5 @@
 // The technicians' link-health panel, drawn offscreen while health events are driven on the
 // fake clock: the texts it shows and which lines turn red.
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
@@ -11,37 +9,29 @@
 #include "app/services/service_log_sender.h"
 #include "app/services/service_stale_order.h"
 #include "app/services/settings_pin_guard.h"
+#include "app/services/service_terminals.h"
+#include "app_window.h"
+#include "backend_stub.h"
 #include "qml_test_support.h"
+#include "support/tools/tools_storage.h"
 #include "test_support.h"
 #include "views/health/link_health_state.h"
 
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
 
 namespace {
-QCoro::Task<HttpResponse> answer500(RequestOptions o) {
-    HttpResponse r;
-    r.statusCode = 500;
-    r.bodyBytes = "down";
-    r.request = std::move(o);
-    co_return r;
-}
-
+// The panel in a window of the program's engine.
 struct Panel {
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    AppWindow view;
+    QQuickWindow* window = nullptr;
 
-    Panel() {
-        QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-            "Window { width: 640; height: 360; visible: true\n"
-            " GS.WidgetLinkHealth { objectName: \"panel\"; width: 640 } }",
-            QUrl(QStringLiteral("qrc:/tests/LinkHealth.qml")));
-        if (component.isError()) qWarning() << component.errors();
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
+    explicit Panel(FakeScheduler& clock) : view(clock) {
+        if (view.show("GS.WidgetLinkHealth { objectName: \"panel\"; width: 640 }", 640, 360,
+                      "black"))
+            window = view.window;
     }
     QQuickItem* line(const char* name) const {
-        return findNamed(window.get(), QString::fromLatin1(name));
+        return findNamed(window, QString::fromLatin1(name));
     }
     QString text(const char* name) const { return line(name)->property("text").toString(); }
     QColor color(const char* name) const { return line(name)->property("color").value<QColor>(); }
@@ -77,16 +67,20 @@ private Q_SLOTS:
         QFETCH(int, wrong);
         QFETCH(QString, text);
         QFETCH(bool, red);
-        QmlWarnings warnings;
-        TestServices services;
-        auto guard = std::make_shared<SettingsPinGuard>(
-            services.schedulerPtr(), [configured] { return configured; },
-            [fallback] { return fallback; });
-        ServiceRegistry::instance().registerSingleton<SettingsPinGuard>(guard);
-        for (int i = 0; i < wrong; ++i) guard->check(QStringLiteral("0000"));
-        Panel panel;
+        auto config = std::make_shared<MapConfig>();
+        config->values.insert(QStringLiteral("device/default_settings_pin"), fallback);
+        TestServices services(config);
+        awaitTask(sl<ToolsStorage>()->init());
+        if (!configured.isEmpty()) {
+            // The PIN the back end gave at the last connect.
+            ConnectResponse connect;
+            connect.config.data = TerminalConfigData{std::nullopt, configured};
+            sl<ServiceTerminals>()->setData(connect);
+        }
+        for (int i = 0; i < wrong; ++i) sl<SettingsPinGuard>()->check(QStringLiteral("0000"));
+        Panel panel(services.scheduler());
         QVERIFY(panel.window);
-        QVERIFY(QTest::qWaitForWindowExposed(panel.window.get()));
+        QmlWarnings& warnings = panel.view.warnings;
         QTRY_COMPARE(panel.text("linkHealthSettingsPin"), text);
         QCOMPARE(panel.color("linkHealthSettingsPin"),
                  red ? LinkHealthState::alertColor() : LinkHealthState::textColor());
@@ -94,25 +88,18 @@ private Q_SLOTS:
     }
 
     void showsHealthAsItHappens() {
-        QmlWarnings warnings;
-        TestServices services;
+        // The log server of the stand-in back end answers 500.
+        BackendStub stub;
+        stub.lokiDown();
+        TestServices services(TestConfig::forStubWithLogServer(stub));
         auto& clock = services.scheduler();
-        auto& r = ServiceRegistry::instance();
-        auto health = std::make_shared<ServiceConnectionHealth>();
-        auto stale = std::make_shared<ServiceStaleOrder>(Millis(60000), true);
-        health->setStaleOrder(stale);
-        r.registerSingleton<ServiceConnectionHealth>(health);
-        r.registerSingleton<ServiceStaleOrder>(stale);
-        auto sender = std::make_shared<ServiceLogSender>(
-            services.schedulerPtr(),
-            ServiceLogSender::Settings{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"),
-                                       QStringLiteral("p")},
-            [](RequestOptions o) { return answer500(std::move(o)); });
-        r.registerSingleton<ServiceLogSender>(sender);
+        auto health = sl<ServiceConnectionHealth>();
+        auto stale = sl<ServiceStaleOrder>();
+        auto sender = sl<ServiceLogSender>();
 
-        Panel panel;
+        Panel panel(clock);
         QVERIFY(panel.window);
-        QVERIFY(QTest::qWaitForWindowExposed(panel.window.get()));
+        QmlWarnings& warnings = panel.view.warnings;
         const QColor white = LinkHealthState::textColor();
         const QColor red = LinkHealthState::alertColor();
         QCOMPARE(panel.text("linkHealthBroker"), QStringLiteral("Брокер: ещё не подключался"));
@@ -127,8 +114,10 @@ private Q_SLOTS:
                  QStringLiteral("Актуальность заказа: актуален"));
         QCOMPARE(panel.text("linkHealthErrorReport"),
                  QStringLiteral("Отчёты об ошибках: выключены"));
-        QCOMPARE(panel.text("linkHealthLogPush"),
-                 QStringLiteral("Отправка логов: ещё не было; в буфере 0"));
+        // The log of the start waits in the buffer.
+        QVERIFY2(panel.text("linkHealthLogPush")
+                     .startsWith(QStringLiteral("Отправка логов: ещё не было; в буфере ")),
+                 qPrintable(panel.text("linkHealthLogPush")));
 
         // Connected, a context 240 ms after the POS made it, some messages ignored.
         const QDateTime connectedAt = clock.now();
@@ -150,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(panel.color("linkHealthApplyDelay"), white);
         QCOMPARE(panel.text("linkHealthIgnored"),
                  QStringLiteral("Игнорировано: старое_сообщение: 2, чужой_терминал: 1"));
-        saveScreenshot(panel.window.get(), QStringLiteral("link_health_connected"));
+        saveScreenshot(panel.window, QStringLiteral("link_health_connected"));
 
         // A context stamped in the future: the POS clock runs ahead, not a negative delay.
         health->markContextUpdated(clock.now().addMSecs(2500));
@@ -189,11 +178,14 @@ private Q_SLOTS:
         const QDateTime pushedAt = clock.now();
         awaitTask(sender->sendLogs(), &clock);
         clock.advance(Millis(1000));
-        QCOMPARE(panel.text("linkHealthLogPush"),
-                 QStringLiteral("Отправка логов: ") + LinkHealthState::clockText(pushedAt) +
-                     QStringLiteral(" ошибка (код 500); в буфере 1"));
+        QVERIFY2(panel.text("linkHealthLogPush")
+                     .startsWith(QStringLiteral("Отправка логов: ") +
+                                 LinkHealthState::clockText(pushedAt) +
+                                 QStringLiteral(" ошибка (код 500); в буфере ")),
+                 qPrintable(panel.text("linkHealthLogPush")));
+        QVERIFY(!panel.text("linkHealthLogPush").endsWith(QStringLiteral("в буфере 0")));
         QCOMPARE(panel.color("linkHealthLogPush"), red);
-        saveScreenshot(panel.window.get(), QStringLiteral("link_health_trouble"));
+        saveScreenshot(panel.window, QStringLiteral("link_health_trouble"));
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 };

@@ -1,14 +1,15 @@
 // The home screen and the shell around it, rendered offscreen against a private back end.
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
 
+#include "app_window.h"
 #include "views/design.h"
 
 #include <QTemporaryDir>
 #include "app/app.h"
+#include "app_window.h"
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"
@@ -33,31 +34,20 @@ Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
 namespace {
 // The display's registry against a private stub, with the real QML on top.
 struct Home : StubApp {
-    QmlWarnings warnings;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    AppWindow view{services.scheduler()};
+    QmlWarnings& warnings = view.warnings;
     QQuickWindow* window = nullptr;
 
     explicit Home(bool paired = true, const QString& preset = QStringLiteral("basic")) {
-        replace<BaseCacheManager>(std::make_shared<BaseCacheManager>(services.dir() + "/images"));
         sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
             BuildConfig::fromJson(ordered_json::parse("{}")));
         sl<ServiceOrvaneDesign>()->setDesignConfigType(preset);
         if (paired) pair();
     }
 
-    ~Home() {
-        engine.reset();
-        QCoreApplication::processEvents();
-    }
-
     void show() {
-        engine = std::make_unique<QQmlApplicationEngine>();
-        sl<BaseCacheManager>()->installOn(engine.get());
-        engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
-        QVERIFY(!engine->rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(view.showRoot());
+        window = view.window;
     }
 
     QQuickItem* item(const char* name) const {
@@ -67,18 +57,7 @@ struct Home : StubApp {
         QQuickItem* i = item(name);
         return i && i->isVisible();
     }
-    // Real I/O on the real loop while the fake clock keeps pace ten times faster.
-    void pump(int ms) {
-        QElapsedTimer t;
-        t.start();
-        qint64 last = 0;
-        while (last < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = t.elapsed();
-            services.scheduler().advance(Millis((now - last) * 10));
-            last = now;
-        }
-    }
+    void pump(int ms) { view.pump(ms); }
     // JSON written with single quotes, to keep the test readable.
     void setContext(const QString& json) {
         const std::string text = QString(json).replace(u'\'', u'"').toStdString();

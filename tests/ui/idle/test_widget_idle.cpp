@@ -2,8 +2,6 @@
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
@@ -12,6 +10,7 @@
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
 #include "branding_fixture.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "support/errors/app_error.h"
 #include "views/idle/widget_idle_state.h"
@@ -33,12 +32,6 @@ QByteArray png(QColor color) {
 struct IdleServices : BrandingServices {
     IdleServices() {
         install("{}");
-        auto& r = ServiceRegistry::instance();
-        r.registerLazySingleton<ServiceAppContext>(
-            [] { return std::make_shared<ServiceAppContext>(); });
-        const QString cacheDir = dir() + QStringLiteral("/images");
-        r.registerLazySingleton<BaseCacheManager>(
-            [cacheDir] { return std::make_shared<BaseCacheManager>(cacheDir); });
     }
     void showPictures(const QStringList& addresses) {
         AppContext context;
@@ -54,23 +47,15 @@ struct IdleServices : BrandingServices {
 
 // A window with the QML under test; goes before the services it reads.
 struct Screen {
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    AppWindow view;
+    QQuickWindow* window = nullptr;
     bool exposed = false;
 
     explicit Screen(const QByteArray& body) {
-        sl<BaseCacheManager>()->installOn(&engine);
-        QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-            "Window { width: 1024; height: 768; visible: true; " +
-                body + " }",
-            QUrl(QStringLiteral("qrc:/tests/Host.qml")));
-        if (component.isError()) qWarning() << component.errors();
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        exposed = window && QTest::qWaitForWindowExposed(window.get());
+        exposed = view.show(body, 1024, 768, "white");
+        window = view.window;
     }
-    QQuickItem* named(const QString& name) const { return findNamed(window.get(), name); }
+    QQuickItem* named(const QString& name) const { return findNamed(window, name); }
 };
 
 QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name) {
@@ -159,7 +144,7 @@ private Q_SLOTS:
         QVERIFY(indicator->isVisible());
         QCOMPARE(indicator->property("count").toInt(), 3);
         QCOMPARE(indicator->y() + indicator->height(), 768.0 - 20);
-        saveScreenshot(screen.window.get(), QStringLiteral("idle_three_pictures"));
+        saveScreenshot(screen.window, QStringLiteral("idle_three_pictures"));
 
         s.scheduler().advance(Millis(5999));
         QTest::qWait(50);
@@ -314,7 +299,7 @@ private Q_SLOTS:
         QCOMPARE(currentDots.size(), 1);
         auto* current = currentDots.first();
         QCOMPARE(current->property("color").value<QColor>(), currentDot);
-        saveScreenshot(screen.window.get(), QStringLiteral("idle_") + preset);
+        saveScreenshot(screen.window, QStringLiteral("idle_") + preset);
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 };

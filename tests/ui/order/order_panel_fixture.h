@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
 
 #include "app/services/service_app_context.h"
+#include "app_window.h"
 #include "branding_fixture.h"
 #include "qml_test_support.h"
 #include "views/design.h"
@@ -22,17 +21,15 @@ inline QList<QQuickItem*> allNamed(QQuickItem* root, const QString& name) {
     return found;
 }
 
-// The branding services, the app context service and one real order panel in a window.
+// The program's services and one real order panel in a window of the program's engine.
 struct OrderPanel {
     BrandingServices services;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    AppWindow view{services.scheduler()};
+    QQuickWindow* window = nullptr;
     QQuickItem* panel = nullptr;
 
     explicit OrderPanel(const char* preset = nullptr, const char* theme = nullptr) {
         services.install("{}");
-        ServiceRegistry::instance().registerLazySingleton<ServiceAppContext>(
-            [] { return std::make_shared<ServiceAppContext>(); });
         if (preset) sl<ServiceOrvaneDesign>()->setDesignConfigType(QString::fromLatin1(preset));
         if (theme) sl<ServiceOrvaneDesign>()->setDesignConfigColor(QString::fromLatin1(theme));
     }
@@ -45,21 +42,16 @@ struct OrderPanel {
     void setContext(const QString& json) { sl<ServiceAppContext>()->setContext(context(json)); }
 
     bool show(int width = 484, int height = 768, const QByteArray& extra = {}) {
-        QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-            "Window { width: " +
-                QByteArray::number(width) + "; height: " + QByteArray::number(height) +
-                "; visible: true\n GS.WidgetOrder { anchors.fill: parent; " + extra + " } }",
-            QUrl(QStringLiteral("qrc:/tests/OrderPanel.qml")));
-        if (component.isError()) qWarning() << component.errors();
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        panel = findNamed(window.get(), QStringLiteral("WidgetOrder"));
-        return panel && QTest::qWaitForWindowExposed(window.get());
+        if (!view.show("GS.WidgetOrder { anchors.fill: parent; " + extra + " }", width, height,
+                       "white"))
+            return false;
+        window = view.window;
+        panel = findNamed(window, QStringLiteral("WidgetOrder"));
+        return panel;
     }
 
     QQuickItem* item(const char* name) const {
-        return findNamed(window.get(), QString::fromLatin1(name));
+        return findNamed(window, QString::fromLatin1(name));
     }
     QList<QQuickItem*> all(const char* name) const {
         return allNamed(window->contentItem(), QString::fromLatin1(name));
@@ -73,7 +65,7 @@ struct OrderPanel {
         return panel->property("priceWidthController")
             .value<WidgetOrderItemPriceWidthController*>();
     }
-    void screenshot(const QString& name) { saveScreenshot(window.get(), name); }
+    void screenshot(const QString& name) { saveScreenshot(window, name); }
 };
 
 // A colour role of the preset and theme in force.

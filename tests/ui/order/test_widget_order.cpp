@@ -473,7 +473,7 @@ private Q_SLOTS:
         QCOMPARE(button->property("color").value<QColor>(), roleColor("basic_1"));
         QCOMPARE(p.item("orderDebugButton")->property("color").value<QColor>(),
                  roleColor("basic_1"));
-        QTest::mouseClick(p.window.get(), Qt::LeftButton, {},
+        QTest::mouseClick(p.window, Qt::LeftButton, {},
                           button->mapToScene(QPointF(16, 16)).toPoint());
         QTRY_COMPARE(settings.size(), 1);
         GS_VERIFY_NO_QML_WARNINGS(warnings);

@@ -2,8 +2,6 @@
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
@@ -14,6 +12,7 @@
 #include "app/services/service_app_context.h"
 #include "app/services/service_dish_images.h"
 #include "branding_fixture.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "views/design.h"
 #include "views/scale.h"
@@ -36,14 +35,6 @@ QByteArray png(QColor color, QSize size = {344, 344}) {
 struct PromoServices : BrandingServices {
     explicit PromoServices(const QString& design = QStringLiteral("{}")) {
         install(generalConfig(design).c_str());
-        auto& r = ServiceRegistry::instance();
-        r.registerLazySingleton<ServiceAppContext>(
-            [] { return std::make_shared<ServiceAppContext>(); });
-        const QString cacheDir = dir() + QStringLiteral("/images");
-        r.registerLazySingleton<BaseCacheManager>(
-            [cacheDir] { return std::make_shared<BaseCacheManager>(cacheDir); });
-        r.registerLazySingleton<ServiceDishImages>(
-            [] { return std::make_shared<ServiceDishImages>(); });
     }
     void show(const QList<Promotion>& promotions, const QList<Recommendation>& recommendations) {
         AppContext context;
@@ -61,25 +52,15 @@ struct PromoServices : BrandingServices {
 };
 
 struct Screen {
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    AppWindow view;
+    QQuickWindow* window = nullptr;
     bool exposed = false;
 
     Screen(const QByteArray& body, QSize size = {420, 600}) {
-        sl<BaseCacheManager>()->installOn(&engine);
-        QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-            "Window { width: " +
-                QByteArray::number(size.width()) +
-                "; height: " + QByteArray::number(size.height()) +
-                "; visible: true; color: \"#808080\"\n" + body + " }",
-            QUrl(QStringLiteral("qrc:/tests/Host.qml")));
-        if (component.isError()) qWarning() << component.errors();
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        exposed = window && QTest::qWaitForWindowExposed(window.get());
+        exposed = view.show(body, size.width(), size.height());
+        window = view.window;
     }
-    QQuickItem* named(const QString& name) const { return findNamed(window.get(), name); }
+    QQuickItem* named(const QString& name) const { return findNamed(window, name); }
 };
 
 QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name) {
@@ -209,7 +190,7 @@ private Q_SLOTS:
         // The size is the largest whole one that fits: one more does not.
         QVERIFY(view->fitsAt(view->fontSize()) || view->fontSize() == std::floor(base / 2));
         if (shrinks) QVERIFY(!view->fitsAt(std::floor(view->fontSize()) + 1));
-        saveScreenshot(screen.window.get(), QStringLiteral("promo_name_%1_%2_%3")
+        saveScreenshot(screen.window, QStringLiteral("promo_name_%1_%2_%3")
                                                 .arg(preset, theme,
                                                      QString::fromLatin1(QTest::currentDataTag())
                                                          .section(u',', 1)
@@ -327,7 +308,7 @@ private Q_SLOTS:
         QTRY_COMPARE(state->carousel()->position(), 2.0);
         // The first promotion's card: its name, its label, its picture.
         QTRY_VERIFY(!itemsNamed(bar, QStringLiteral("WidgetPromo_image")).isEmpty());
-        saveScreenshot(screen.window.get(), QStringLiteral("promo_bar_promotion_basic_light"));
+        saveScreenshot(screen.window, QStringLiteral("promo_bar_promotion_basic_light"));
 
         // A new context with one promotion fewer: the same pager stays on its page.
         s.show({promotion(QStringLiteral("Первая"), picture("red.png"))}, dishes);
@@ -476,20 +457,20 @@ private Q_SLOTS:
             screen.named(QStringLiteral("WidgetPromoBar"))->findChild<WidgetPromoBarState*>();
         QCOMPARE(state->count(), 3);
         QTest::qWait(100);
-        saveScreenshot(screen.window.get(),
+        saveScreenshot(screen.window,
                        QStringLiteral("promo_bar_recommendations_%1_%2").arg(preset, theme));
         s.scheduler().advance(CarouselState::autoScrollPeriod);
         QTRY_COMPARE(state->carousel()->currentIndex(), 1);
         QTRY_COMPARE(state->carousel()->position(), 1.0);
         QTRY_VERIFY(!itemsNamed(screen.window->contentItem(), QStringLiteral("WidgetPromo_image"))
                          .isEmpty());
-        saveScreenshot(screen.window.get(),
+        saveScreenshot(screen.window,
                        QStringLiteral("promo_bar_promotion_%1_%2").arg(preset, theme));
         s.scheduler().advance(CarouselState::autoScrollPeriod);
         QTRY_COMPARE(state->carousel()->position(), 2.0);
         QTRY_VERIFY(!itemsNamed(screen.window->contentItem(), QStringLiteral("WidgetPromo_stub"))
                          .isEmpty());
-        saveScreenshot(screen.window.get(),
+        saveScreenshot(screen.window,
                        QStringLiteral("promo_bar_stub_%1_%2").arg(preset, theme));
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }

@@ -1,7 +1,5 @@
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
@@ -13,6 +11,7 @@
 #include "app/services/service_dish_images.h"
 #include "backend_stub.h"
 #include "branding_fixture.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "views/design.h"
 #include "views/promo/widget_promo_bar_state.h"
@@ -23,12 +22,6 @@ namespace {
 struct DishServices : BrandingServices {
     explicit DishServices(const QString& design) {
         install(generalConfig(design).c_str());
-        auto& r = ServiceRegistry::instance();
-        const QString cacheDir = dir() + QStringLiteral("/images");
-        r.registerLazySingleton<BaseCacheManager>(
-            [cacheDir] { return std::make_shared<BaseCacheManager>(cacheDir); });
-        r.registerLazySingleton<ServiceDishImages>(
-            [] { return std::make_shared<ServiceDishImages>(); });
     }
     // A new branding package, announced the way the application announces it.
     void design(const QString& json) {
@@ -38,30 +31,24 @@ struct DishServices : BrandingServices {
 };
 
 struct Cards {
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    AppWindow view;
+    QQuickWindow* window = nullptr;
     bool exposed = false;
 
     // Two cards side by side; each shows `recommendation` of its own.
     Cards() {
-        sl<BaseCacheManager>()->installOn(&engine);
-        QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-            "Window { width: 400; height: 260; visible: true; color: \"#808080\"\n"
+        exposed = view.show(
             "  property var first: ({})\n  property var second: ({})\n"
             "  GS.NameSizeGroup { id: group }\n"
             "  GS.WidgetRecommendation { objectName: \"first\"; x: 10; y: 10; width: 176; "
             "height: 225; recommendation: first; sizeGroup: group }\n"
             "  GS.WidgetRecommendation { objectName: \"second\"; x: 200; y: 10; width: 176; "
-            "height: 225; recommendation: second; sizeGroup: group }\n}",
-            QUrl(QStringLiteral("qrc:/tests/Cards.qml")));
-        if (component.isError()) qWarning() << component.errors();
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        exposed = window && QTest::qWaitForWindowExposed(window.get());
+            "height: 225; recommendation: second; sizeGroup: group }",
+            400, 260);
+        window = view.window;
     }
     QQuickItem* card(const char* name) const {
-        return findNamed(window.get(), QString::fromLatin1(name));
+        return findNamed(window, QString::fromLatin1(name));
     }
     QColor color(const char* name) const { return card(name)->property("color").value<QColor>(); }
     QQuickItem* part(const char* cardName, const char* partName) const {
@@ -122,7 +109,7 @@ private Q_SLOTS:
         cards.window->setProperty(
             "second", data(QStringLiteral("Чизкейк"), address, "290", "120", QStringLiteral("г")));
         QCOMPARE(cards.color("second"), QColor(0x33, 0x44, 0xCC));
-        saveScreenshot(cards.window.get(), QStringLiteral("recommendation_color_right"));
+        saveScreenshot(cards.window, QStringLiteral("recommendation_color_right"));
 
         // Another corner: the stored colours go; the next fetch takes the left pixel.
         QCOMPARE(sl<ServiceDishImages>()->cachedColors(), 1);
@@ -174,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(color("WidgetRecommendation_size"),
                  Design::instance()->roleColor(QStringLiteral("dark_1")));
         QCOMPARE(color("WidgetRecommendation_name"), basic3);
-        saveScreenshot(cards.window.get(), QStringLiteral("recommendation_fixed_colour"));
+        saveScreenshot(cards.window, QStringLiteral("recommendation_fixed_colour"));
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 
@@ -229,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(color("WidgetRecommendation_priceNumber"), design->roleColor(price));
         QCOMPARE(color("WidgetRecommendation_size"), design->roleColor(size));
         QCOMPARE(cards.card("first")->property("radius").toDouble(), 15.0);
-        saveScreenshot(cards.window.get(),
+        saveScreenshot(cards.window,
                        QStringLiteral("recommendation_%1_%2").arg(preset, theme));
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
@@ -258,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(size("first"), size("second"));
         auto* name = cards.part("second", "WidgetRecommendation_name");
         QVERIFY(name->property("lineCount").toInt() <= 2);
-        saveScreenshot(cards.window.get(), QStringLiteral("recommendation_shared_name_size"));
+        saveScreenshot(cards.window, QStringLiteral("recommendation_shared_name_size"));
         // The long name goes: the short one is back at its own size.
         cards.window->setProperty("second",
                                   data(QStringLiteral("Чай"), QString(), "90", "0", QString()));

@@ -1,11 +1,10 @@
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
 
 #include "branding_fixture.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
@@ -20,27 +19,20 @@ QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name) {
 }
 
 struct Indicator {
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    AppWindow view;
+    QQuickWindow* window = nullptr;
     bool exposed = false;
     QQuickItem* root = nullptr;
 
     Indicator(int count, int current) {
-        QQmlComponent component(&engine);
-        component.setData(
-            QStringLiteral("import QtQuick\nimport QtQuick.Window\n"
-                           "import GuestScreen as GS\n"
-                           "Window { width: 200; height: 60; visible: true; color: "
-                           "\"#808080\"\n GS.WidgetSliderIndicator { anchors.centerIn: "
-                           "parent; count: %1; current: %2 } }")
-                .arg(count)
-                .arg(current)
-                .toUtf8(),
-            QUrl(QStringLiteral("qrc:/tests/Indicator.qml")));
-        if (component.isError()) qWarning() << component.errors();
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        root = findNamed(window.get(), QStringLiteral("WidgetSliderIndicator"));
-        exposed = window && QTest::qWaitForWindowExposed(window.get());
+        exposed = view.show(QStringLiteral("GS.WidgetSliderIndicator { anchors.centerIn: parent; "
+                                           "count: %1; current: %2 }")
+                                .arg(count)
+                                .arg(current)
+                                .toUtf8(),
+                            200, 60);
+        window = view.window;
+        root = findNamed(window, QStringLiteral("WidgetSliderIndicator"));
     }
     // Repeater copies are only in the visual tree, so search that.
     QQuickItem* part(const char* name) const {
@@ -93,7 +85,7 @@ private Q_SLOTS:
             QCOMPARE(border->property("color").value<QColor>(), QColor(0xFE, 0xC0, 0x01));
             QCOMPARE(border->property("width").toDouble(), 1.5);
         }
-        saveScreenshot(indicator.window.get(), QStringLiteral("indicator_dots_basic"));
+        saveScreenshot(indicator.window, QStringLiteral("indicator_dots_basic"));
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 
@@ -111,7 +103,7 @@ private Q_SLOTS:
             QCOMPARE(others.first()->property("color").value<QColor>(), faded);
             QCOMPARE(indicator.part("WidgetSliderIndicator_dots")->property("radius").toDouble(),
                      0.0);
-            saveScreenshot(indicator.window.get(), QStringLiteral("indicator_dots_classic"));
+            saveScreenshot(indicator.window, QStringLiteral("indicator_dots_classic"));
         }
         sl<ServiceOrvaneDesign>()->setDesignConfigType(QStringLiteral("modern"));
         {
@@ -123,7 +115,7 @@ private Q_SLOTS:
             QCOMPARE(border->property("width").toDouble(), 2.0);
             QCOMPARE(border->property("color").value<QColor>(), QColor(0xD0, 0xD0, 0xD0));
             QCOMPARE(indicator.part("WidgetSliderIndicator_currentDot")->size(), QSizeF(10, 10));
-            saveScreenshot(indicator.window.get(), QStringLiteral("indicator_dots_modern"));
+            saveScreenshot(indicator.window, QStringLiteral("indicator_dots_modern"));
         }
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
@@ -142,7 +134,7 @@ private Q_SLOTS:
         auto* label = indicator.part("WidgetSliderIndicator_label");
         QCOMPARE(label->property("text").toString(), QStringLiteral("1 / 6"));
         QCOMPARE(label->property("color").value<QColor>(), QColor(0xFE, 0xFE, 0xFE));
-        saveScreenshot(indicator.window.get(), QStringLiteral("indicator_text_basic"));
+        saveScreenshot(indicator.window, QStringLiteral("indicator_text_basic"));
 
         // Modern: small_2 at weight 700.
         sl<ServiceOrvaneDesign>()->setDesignConfigType(QStringLiteral("modern"));

@@ -3,7 +3,6 @@
 // contact sheet per size under build/screenshots/resolutions/.
 #include <QMap>
 #include <QPainter>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
@@ -57,8 +56,8 @@ QString orderJson(int lines, const QString& extra) {
 
 // The display's registry against a private stub, with the real root view on top.
 struct Kiosk : StubApp {
-    QmlWarnings warnings;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    AppWindow view{services.scheduler()};
+    QmlWarnings& warnings = view.warnings;
     QQuickWindow* window = nullptr;
 
     // `loginFails`: the token endpoint answers 500, so the link sequence ends in its alert.
@@ -67,35 +66,14 @@ struct Kiosk : StubApp {
             stub.fault(QStringLiteral("openid-connect/token"), QStringLiteral("status"), 500, 0,
                        1000);
         }
-        replace<BaseCacheManager>(std::make_shared<BaseCacheManager>(services.dir() + "/images"));
         sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
             BuildConfig::fromJson(ordered_json::parse("{}")));
         sl<ServiceOrvaneDesign>()->setDesignConfigType(preset);
         if (paired) pair();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        sl<BaseCacheManager>()->installOn(engine.get());
-        engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/GuestScreen/Main.qml")));
-        if (!engine->rootObjects().isEmpty())
-            window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
-        if (window) (void)QTest::qWaitForWindowExposed(window);
-    }
-    ~Kiosk() {
-        engine.reset();
-        QCoreApplication::processEvents();
+        if (view.showRoot()) window = view.window;
     }
 
-    // Real I/O on the real loop while the fake clock runs ten times faster.
-    void pump(int ms) {
-        QElapsedTimer t;
-        t.start();
-        qint64 last = 0;
-        while (last < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const qint64 now = t.elapsed();
-            services.scheduler().advance(Millis((now - last) * 10));
-            last = now;
-        }
-    }
+    void pump(int ms) { view.pump(ms); }
     void setContext(const QString& json) {
         const std::string text = QString(json).replace(u'\'', u'"').toStdString();
         sl<ServiceAppContext>()->setContext(AppContext::fromJson(ordered_json::parse(text)));

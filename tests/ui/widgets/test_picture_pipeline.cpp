@@ -1,6 +1,4 @@
 // Pictures drawn by QML through the disk cache, against the stand-in back end over real HTTP.
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
@@ -9,6 +7,7 @@
 
 #include "app/services/base_cache_manager.h"
 #include "backend_stub.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "support/errors/app_error.h"
 #include "test_support.h"
@@ -29,16 +28,14 @@ quint16 closedPort() {
 }
 
 struct Pictures {
-    TestServices services;
     BackendStub stub;
-    std::shared_ptr<BaseCacheManager> cache =
-        std::make_shared<BaseCacheManager>(services.dir() + QStringLiteral("/images"));
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    TestServices services{TestConfig::forStub(stub)};
+    std::shared_ptr<BaseCacheManager> cache = sl<BaseCacheManager>();
+    AppWindow view;
+    QQuickWindow* window = nullptr;
 
     // One Image per address, in a row, each 200 × 150.
     void show(const QStringList& addresses) {
-        cache->installOn(&engine);
         QByteArray body;
         for (int i = 0; i < addresses.size(); ++i) {
             body += QStringLiteral("Image { objectName: \"picture%1\"; x: %2; width: 200; height: "
@@ -48,17 +45,11 @@ struct Pictures {
                         .arg(BaseCacheManager::imageSource(addresses[i]).toString())
                         .toUtf8();
         }
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Window\nWindow { width: 1024; height: "
-                          "200; visible: true; color: \"black\"\n" +
-                              body + "}",
-                          QUrl(QStringLiteral("qrc:/tests/Pictures.qml")));
-        QVERIFY2(!component.isError(), qPrintable(component.errorString()));
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        QVERIFY(window && QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(view.show(body, 1024, 200, "black"));
+        window = view.window;
     }
     QQuickItem* picture(int i) const {
-        return findNamed(window.get(), QStringLiteral("picture%1").arg(i));
+        return findNamed(window, QStringLiteral("picture%1").arg(i));
     }
     int status(int i) const { return picture(i)->property("status").toInt(); }
 };
@@ -79,7 +70,7 @@ private Q_SLOTS:
         const QImage shot = p.window->grabWindow();
         QCOMPARE(shot.pixelColor(5, 5), QColor(0x8F, 0xC0, 0x56));
         QCOMPARE(shot.pixelColor(215, 5), QColor(0xE6, 0x7E, 0x22));
-        saveScreenshot(p.window.get(), QStringLiteral("pictures_through_the_cache"));
+        saveScreenshot(p.window, QStringLiteral("pictures_through_the_cache"));
         // A view-model reads the very bytes the picture was drawn from, without the network.
         const auto bytes = p.cache->getFileFromCache(green);
         QVERIFY(bytes && bytes->startsWith("<svg"));

@@ -1,5 +1,3 @@
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QVariantAnimation>
@@ -7,6 +5,7 @@
 #include <QtTest>
 
 #include "branding_fixture.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "views/widgets/widget_animated_counter_state.h"
 
@@ -15,30 +14,25 @@ Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
 namespace {
 // One counter in a window, built with `value` as its first value.
 struct Counter {
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    AppWindow view;
+    QQuickWindow* window = nullptr;
     QQuickItem* item = nullptr;
     WidgetAnimatedCounterState* state = nullptr;
 
     Counter(double value, const QString& separator, int precision, const QString& prefix = {},
             const QString& suffix = {}) {
-        QQmlComponent component(&engine);
-        component.setData(QStringLiteral("import QtQuick\nimport QtQuick.Window\n"
-                                         "import GuestScreen as GS\n"
-                                         "Window { width: 300; height: 80; visible: true\n"
-                                         " GS.WidgetAnimatedCounter { objectName: \"counter\"\n"
-                                         "  textStyle: GS.Design.styles.basic; duration: 2000\n"
-                                         "  value: %1; separator: \"%2\"; precision: %3\n"
-                                         "  prefix: \"%4\"; suffix: \"%5\" } }")
-                              .arg(value)
-                              .arg(separator)
-                              .arg(precision)
-                              .arg(prefix, suffix)
-                              .toUtf8(),
-                          QUrl(QStringLiteral("qrc:/tests/Counter.qml")));
-        if (component.isError()) qWarning() << component.errors();
-        window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        item = findNamed(window.get(), QStringLiteral("counter"));
+        view.show(QStringLiteral(" GS.WidgetAnimatedCounter { objectName: \"counter\"\n"
+                                 "  textStyle: GS.Design.styles.basic; duration: 2000\n"
+                                 "  value: %1; separator: \"%2\"; precision: %3\n"
+                                 "  prefix: \"%4\"; suffix: \"%5\" }")
+                      .arg(value)
+                      .arg(separator)
+                      .arg(precision)
+                      .arg(prefix, suffix)
+                      .toUtf8(),
+                  300, 80, "white");
+        window = view.window;
+        item = findNamed(window, QStringLiteral("counter"));
         if (item) state = item->property("counter").value<WidgetAnimatedCounterState*>();
     }
     QString text() const { return item->property("text").toString(); }
@@ -107,7 +101,7 @@ private Q_SLOTS:
         BrandingServices s;
         s.install("{}");
         Counter counter(0, QStringLiteral(" "), 0);
-        QVERIFY(QTest::qWaitForWindowExposed(counter.window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(counter.window));
         QCOMPARE(counter.text(), QStringLiteral("0"));
 
         counter.item->setProperty("value", 1234.0);
@@ -155,7 +149,7 @@ private Q_SLOTS:
         BrandingServices s;
         s.install("{}");
         Counter counter(0, QStringLiteral(" "), 0);
-        QVERIFY(QTest::qWaitForWindowExposed(counter.window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(counter.window));
         counter.item->setProperty("duration", 0);
         // No duration: nothing to count, the new value is drawn as it is.
         counter.item->setProperty("value", 5000.0);

@@ -1,10 +1,10 @@
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
 
 #include "branding_fixture.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "views/design.h"
 #include "support/tools/tools_navigator.h"
@@ -19,13 +19,7 @@ namespace {
 class Harness {
 public:
     explicit Harness(const QByteArray& body) {
-        const QByteArray qml =
-            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-            "Window { id: root; width: 1024; height: 768; visible: true; color: \"#9a9a9a\"\n" +
-            body + "\nGS.DialogLayer {}\n}\n";
-        engine.loadData(qml, QUrl(QStringLiteral("qrc:/widgets_harness/Harness.qml")));
-        if (!engine.rootObjects().isEmpty())
-            window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+        if (view.show(body + "\nGS.DialogLayer {}", 1024, 768, "#9a9a9a")) window = view.window;
     }
     QQuickItem* item(const char* name) const {
         return findNamed<QQuickItem>(window, QString::fromLatin1(name));
@@ -36,7 +30,7 @@ public:
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
 
-    QQmlApplicationEngine engine;
+    AppWindow view;
     QQuickWindow* window = nullptr;
 };
 

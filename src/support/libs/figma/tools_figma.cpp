@@ -38,9 +38,7 @@ QCoro::Task<Answer> fetchBytes(QUrl url, QByteArray token) {
 }  // namespace
 
 void ToolsFigma::init() {
-    auto& r = ServiceRegistry::instance();
-    if (!r.isRegistered<Config>()) return;
-    auto config = r.get<Config>();
+    auto config = sl<Config>();
     init(config->overlayToken(), config->value(apiBaseUrlSetting));
 }
 
@@ -65,8 +63,7 @@ QString ToolsFigma::getFigmaUrl() const {
 }
 
 void ToolsFigma::notify() {
-    auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<ToolsEventBus>()) r.get<ToolsEventBus>()->post(EventFigmaUpdate{});
+    sl<ToolsEventBus>()->post(EventFigmaUpdate{});
 }
 
 std::optional<std::pair<QString, QString>> ToolsFigma::extractFileKeyAndNodeId(

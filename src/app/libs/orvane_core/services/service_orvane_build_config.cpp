@@ -146,9 +146,7 @@ QCoro::Task<void> ServiceOrvaneBuildConfig::setupFonts(QString secret, QString u
 }
 
 QCoro::Task<bool> ServiceOrvaneBuildConfig::switchToDevelopment(QString url, QString secret) {
-    auto progress = ServiceRegistry::instance().isRegistered<ToolsProgressIndicator>()
-                        ? sl<ToolsProgressIndicator>()
-                        : nullptr;
+    auto progress = sl<ToolsProgressIndicator>();
     const QString progressKey = progress ? progress->show() : QString();
     bool progressShown = progress != nullptr;
     std::exception_ptr failure;

@@ -169,9 +169,7 @@ Preloader preloader() {
     const QString path = QStringLiteral("assets/images/") + file.mid(file.lastIndexOf(u'/') + 1);
     const QString lower = path.toLower();
     if (lower.endsWith(QStringLiteral(".png")) || lower.endsWith(QStringLiteral(".jpg"))) {
-        auto& r = ServiceRegistry::instance();
-        const bool loaded =
-            r.isRegistered<ServiceAssets>() && sl<ServiceAssets>()->isAssetExists(path);
+        const bool loaded = sl<ServiceAssets>()->isAssetExists(path);
         return {loaded ? PreloaderKind::picture : PreloaderKind::nothing, path};
     }
     if (lower.endsWith(QStringLiteral(".svg"))) {

@@ -24,7 +24,6 @@ QString useGlobalLinkIfNeedDesign(const QString& link, const QString& base) {
 }
 
 QString designPictureLink(const QString& link) {
-    if (!ServiceRegistry::instance().isRegistered<ServiceOrvaneBuildConfig>()) return link;
     const auto service = sl<ServiceOrvaneBuildConfig>();
     const QString host = QUrl(service->debugUrl()).host();
     if (!service->isDevMode() || host.isEmpty()) return link;

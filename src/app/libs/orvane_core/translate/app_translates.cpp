@@ -54,23 +54,18 @@ bool keyFromName(const QString& name, AppTranslates* key) {
 }
 
 QString textLanguage() {
-    auto& r = ServiceRegistry::instance();
-    return r.isRegistered<Translate>() ? r.get<Translate>()->language : Translate::fallbackLanguage;
+    return sl<Translate>()->language;
 }
 
 QString toString(AppTranslates key) {
     const QString name = keyName(key);
     auto& r = ServiceRegistry::instance();
-    if (r.isRegistered<ServiceOrvaneBuildConfig>()) {
-        const auto service = r.get<ServiceOrvaneBuildConfig>();
-        if (service->hasBuildConfig()) {
-            const auto candidate = service->getBuildConfig().getTranslate(name, textLanguage());
-            if (candidate && !candidate->isEmpty()) return *candidate;
-        }
+    const auto service = r.get<ServiceOrvaneBuildConfig>();
+    if (service->hasBuildConfig()) {
+        const auto candidate = service->getBuildConfig().getTranslate(name, textLanguage());
+        if (candidate && !candidate->isEmpty()) return *candidate;
     }
-    if (r.isRegistered<Translate>()) {
-        if (auto t = r.get<Translate>()->getTranslate(name)) return *t;
-    }
+    if (auto t = r.get<Translate>()->getTranslate(name)) return *t;
     return defaultText(key);
 }
 
@@ -80,8 +75,7 @@ QString toUpperCaseIfDefault(AppTranslates key) {
 
 QString UpperCaseExtension::toUpperCaseIfDefault(const QString& text) {
     auto& r = ServiceRegistry::instance();
-    const bool caps = !r.isRegistered<ServiceOrvaneDesign>() ||
-                      r.get<ServiceOrvaneDesign>()->designConfig().isDefaultUpperCase();
+    const bool caps = r.get<ServiceOrvaneDesign>()->designConfig().isDefaultUpperCase();
     return caps ? text.toUpper() : text;
 }
 
