@@ -660,6 +660,8 @@ private:
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("GS_BENCH_START_TRACE"))
+        std::fprintf(stderr, "trace: application made at %.0f ms\n", msSinceProcessStart());
     QGuiApplication::setOrganizationName(QStringLiteral("GuestScreen"));
     QGuiApplication::setApplicationName(QStringLiteral("guest-screen"));
     QStringList args = QGuiApplication::arguments();
@@ -695,6 +697,14 @@ int main(int argc, char* argv[]) {
         runDetached(App::start(std::make_shared<ConfigProduct>(), payload));
         if (!spin([&] { return first.swapped.load(); }, 60000)) return 3;
         result("start_home_ms", first.at);
+        if (qEnvironmentVariableIsSet("GS_BENCH_START_TRACE")) {
+            const QDateTime now = QDateTime::currentDateTime();
+            std::fprintf(stderr, "trace: process start %s, first frame %s\n",
+                         qPrintable(now.addMSecs(qint64(-msSinceProcessStart()))
+                                        .toString(QStringLiteral("hh:mm:ss.zzz"))),
+                         qPrintable(now.addMSecs(qint64(first.at - msSinceProcessStart()))
+                                        .toString(QStringLiteral("hh:mm:ss.zzz"))));
+        }
         App::shutdown();
         return 0;
     }
