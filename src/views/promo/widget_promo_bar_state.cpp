@@ -97,7 +97,7 @@ void WidgetPromoBarState::refresh() {
     for (const auto& r : recommendations) {
         if (!r.imageUrl.isEmpty()) preload << r.imageUrl;
     }
-    if (!preload.isEmpty()) registry.get<BaseCacheManager>()->precacheImages(preload);
+    if (!preload.isEmpty()) sl<BaseCacheManager>()->precacheImages(preload);
 }
 
 double WidgetPromoBarState::cornerRadius() const {
