@@ -147,9 +147,11 @@ QCoro::Task<void> App::initBranding() {
 QCoro::Task<void> App::start(std::shared_ptr<Config> config, QStringList args,
                              AppOverrides overrides) {
     co_await wire(config, std::move(overrides));
-    // The root view's QML and the fonts get ready while the credential store is read.
+    // The task runs until it first waits, for the credential store's answer; the root view's
+    // QML and the fonts get ready meanwhile.
+    auto initialised = init();
     StartWarmup::begin(engine());
-    co_await init();
+    co_await std::move(initialised);
     applyStartPayload(args);
     ErrorReportingOptions reporting;
     reporting.dsn = config->errorReportingDsn();
