@@ -4,6 +4,12 @@
 //   bench_glass glass <rounds>   publish -> first frame swapped that shows it (order of 20 lines),
 //                                beside bare rabbitmq-c publish-to-receive plus one frame of a
 //                                bare Qt Quick window
+//   bench_glass pixels <rounds>  publish -> changed pixels of the order panel, read back from the
+//                                X server by a probe process of its own (pixel_probe), for new
+//                                orders of 20, 100 and 300 lines and for a change of one line of
+//                                a 300-line order, each round also with its frame swap; beside the
+//                                bare publish-to-receive plus a bare window's colour change seen
+//                                by the same probe
 //   bench_glass memory <count>   resident memory with an order shown, and its growth after
 //                                <count> messages alternating between two orders
 //   bench_glass cpu <idleSec> <workSec>   CPU of the idle carousel and of the working layout
@@ -23,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -472,6 +479,159 @@ int runCpu(RunningDisplay& d, int idleSec, int workSec) {
     return 0;
 }
 
+// The outside probe: its own process, reading the X server's pixels (pixel_probe).
+class PixelProbe {
+public:
+    ~PixelProbe() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.write("quit\n");
+        if (!m_process.waitForFinished(3000)) m_process.kill();
+    }
+    bool start(const QRect& screenRect) {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/pixel_probe"),
+            {QString::number(screenRect.x()), QString::number(screenRect.y()),
+             QString::number(screenRect.width()), QString::number(screenRect.height())});
+        return m_process.waitForStarted(5000);
+    }
+    // Waits, the display's loop running, until the rectangle is still and watched.
+    bool arm() {
+        m_process.write("arm\n");
+        return line(10000) == "armed";
+    }
+    // When the pixels changed, on this process's steady clock, and the probe's read interval.
+    std::optional<std::pair<Clock::time_point, double>> changed() {
+        const QList<QByteArray> parts = line(15000).split(' ');
+        if (parts.size() != 4 || parts[0] != "changed") return std::nullopt;
+        return std::make_pair(Clock::time_point(std::chrono::nanoseconds(parts[1].toLongLong())),
+                              parts[3].toDouble());
+    }
+
+private:
+    QByteArray line(int timeoutMs) {
+        if (!spin([&] { return m_process.canReadLine(); }, timeoutMs)) return {};
+        return m_process.readLine().trimmed();
+    }
+    QProcess m_process;
+};
+
+QQuickItem* findNamed(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = findNamed(child, name)) return found;
+    }
+    return nullptr;
+}
+
+double ms(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+int runPixels(RunningDisplay& d, int rounds) {
+    Publisher pub(d);
+    FrameWatch glass(d.window);
+    pub.onApplied = [&] { glass.arm(); };
+    int serial = 0;
+    if (!pub.publishAndWait(orderContext(d.posTerminal, ++serial))) return 3;
+    settle(500);
+    // The order panel only: the other panel may animate on its own.
+    QQuickItem* panel = findNamed(d.window->contentItem(), QStringLiteral("WidgetOrder"));
+    if (!panel) {
+        std::fprintf(stderr, "bench: no order panel on screen\n");
+        return 3;
+    }
+    const QRectF scene = panel->mapRectToScene(panel->boundingRect());
+    const QRect watched(d.window->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
+    PixelProbe probe;
+    if (!probe.start(watched)) {
+        std::fprintf(stderr, "bench: pixel_probe did not start\n");
+        return 6;
+    }
+    std::vector<double> readUs;
+    struct Case {
+        const char* key;
+        int lines;
+        bool oneLine;
+    };
+    for (const Case c : {Case{"l20", 20, false}, Case{"l100", 100, false}, Case{"l300", 300, false},
+                         Case{"c300", 300, true}}) {
+        const int base = ++serial;
+        if (c.oneLine && !pub.publishAndWait(orderContext(d.posTerminal, base, c.lines))) return 3;
+        std::vector<double> pixelMs, swapMs;
+        for (int round = 0; round < rounds; ++round) {
+            glass.disarm();
+            if (!probe.arm()) {
+                std::fprintf(stderr, "bench: pixel_probe did not arm\n");
+                return 7;
+            }
+            ordered_json context;
+            if (c.oneLine) {
+                // The same order with its newest line renamed: totals and title stay.
+                context = orderContext(d.posTerminal, base, c.lines);
+                context["order"]["orderItems"][c.lines - 1]["primary"]["name"] =
+                    "Блюдо, вариант " + std::to_string(round);
+            } else {
+                context = orderContext(d.posTerminal, ++serial, c.lines);
+            }
+            const auto t0 = Clock::now();
+            pub.publish(context);
+            const auto seen = probe.changed();
+            if (!seen) {
+                std::fprintf(stderr, "bench: %s round %d never changed the pixels\n", c.key, round);
+                return 8;
+            }
+            if (!spin([&] { return glass.done.load(); }, 10000)) return 8;
+            glass.disarm();
+            pixelMs.push_back(ms(t0, seen->first));
+            swapMs.push_back(ms(t0, glass.swapped));
+            readUs.push_back(seen->second);
+        }
+        const Stats p = stats(pixelMs), f = stats(swapMs);
+        result((std::string("pixels_") + c.key + "_p50").c_str(), p.p50);
+        result((std::string("pixels_") + c.key + "_p95").c_str(), p.p95);
+        result((std::string("swap_") + c.key + "_p50").c_str(), f.p50);
+        result((std::string("swap_") + c.key + "_p95").c_str(), f.p95);
+    }
+
+    // The bare path seen by the same probe: the broker's round trip on a private queue, then
+    // a bare window over the display changes its colour.
+    QQuickWindow bare;
+    bare.setGeometry(d.window->geometry());
+    bare.setColor(Qt::white);
+    bare.show();
+    bare.raise();
+    spin([&] { return bare.isExposed(); }, 10000);
+    FrameWatch bareFrame(&bare);
+    Pos bareBroker;
+    const std::string queue = bareBroker.declarePrivateQueue();
+    settle(500);
+    std::vector<double> barePixelMs, bareSwapMs;
+    for (int round = 0; round < rounds; ++round) {
+        if (!probe.arm()) return 7;
+        const auto b0 = Clock::now();
+        bareBroker.publish("", queue, "x");
+        if (!bareBroker.receiveOne()) return 4;
+        bareFrame.arm();
+        bare.setColor(round % 2 ? Qt::white : Qt::lightGray);
+        const auto seen = probe.changed();
+        if (!seen || !spin([&] { return bareFrame.done.load(); }, 10000)) return 5;
+        bareFrame.disarm();
+        barePixelMs.push_back(ms(b0, seen->first));
+        bareSwapMs.push_back(ms(b0, bareFrame.swapped));
+        readUs.push_back(seen->second);
+    }
+    const Stats bp = stats(barePixelMs), bf = stats(bareSwapMs);
+    result("pixels_bare_p50", bp.p50);
+    result("pixels_bare_p95", bp.p95);
+    result("swap_bare_p50", bf.p50);
+    result("swap_bare_p95", bf.p95);
+    result("probe_read_us", stats(readUs).p50);
+    result("probe_area_px", double(watched.width()) * watched.height());
+    return 0;
+}
+
 // Catches the first frame of the first Qt Quick window shown: its exposure is seen before the
 // window handles it, so the frame it triggers cannot slip past.
 class FirstFrame : public QObject {
@@ -500,6 +660,8 @@ private:
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("GS_BENCH_START_TRACE"))
+        std::fprintf(stderr, "trace: application made at %.0f ms\n", msSinceProcessStart());
     QGuiApplication::setOrganizationName(QStringLiteral("GuestScreen"));
     QGuiApplication::setApplicationName(QStringLiteral("guest-screen"));
     QStringList args = QGuiApplication::arguments();
@@ -535,6 +697,14 @@ int main(int argc, char* argv[]) {
         runDetached(App::start(std::make_shared<ConfigProduct>(), payload));
         if (!spin([&] { return first.swapped.load(); }, 60000)) return 3;
         result("start_home_ms", first.at);
+        if (qEnvironmentVariableIsSet("GS_BENCH_START_TRACE")) {
+            const QDateTime now = QDateTime::currentDateTime();
+            std::fprintf(stderr, "trace: process start %s, first frame %s\n",
+                         qPrintable(now.addMSecs(qint64(-msSinceProcessStart()))
+                                        .toString(QStringLiteral("hh:mm:ss.zzz"))),
+                         qPrintable(now.addMSecs(qint64(first.at - msSinceProcessStart()))
+                                        .toString(QStringLiteral("hh:mm:ss.zzz"))));
+        }
         App::shutdown();
         return 0;
     }
@@ -544,6 +714,7 @@ int main(int argc, char* argv[]) {
     }
     int code = 1;
     if (mode == u"glass") code = runGlass(display, args.value(1, QStringLiteral("500")).toInt());
+    if (mode == u"pixels") code = runPixels(display, args.value(1, QStringLiteral("100")).toInt());
     if (mode == u"memory")
         code = runMemory(display, args.value(1, QStringLiteral("100000")).toInt());
     if (mode == u"cpu")

@@ -6,6 +6,7 @@ import sys
 from collections import defaultdict
 
 raw, decode_file, rounds, flood, idle, work = sys.argv[1:7]
+pixel_rounds = sys.argv[7] if len(sys.argv) > 7 else "?"
 values = defaultdict(list)
 for line in open(raw, encoding="utf-8"):
     parts = line.split()
@@ -36,6 +37,25 @@ for label, name in (("software", "software renderer"), ("default", "default rend
         goal = f"<= bare + {allowance} ms" if allowance else "-"
         met = None if allowance is None or ours is None or bare is None else ours <= bare + allowance
         row(f"Publish to glass {q}, {name}, 20 lines, n={rounds}", ours, bare, "ms", goal, met)
+
+# Outside probe: changed pixels of the order panel read back from the X server (software
+# renderer). Each order size also beside the 20-line figure of the same run.
+cases = (("l20", "20 lines"), ("l100", "100 lines"), ("l300", "300 lines"),
+         ("c300", "one line changed of 300"))
+for q, allowance in (("p50", 16.7), ("p95", 33.4)):
+    ours, bare = get("pixels", f"pixels_l20_{q}"), get("pixels", f"pixels_bare_{q}")
+    row(f"Publish to changed pixels {q}, outside probe, 20 lines, n={pixel_rounds}", ours, bare,
+        "ms", f"<= bare + {allowance} ms",
+        None if ours is None or bare is None else ours <= bare + allowance)
+for key, name in cases[1:]:
+    for q in ("p50", "p95"):
+        ours, twenty = get("pixels", f"pixels_{key}_{q}"), get("pixels", f"pixels_l20_{q}")
+        row(f"Publish to changed pixels {q}, outside probe, {name} (baseline: 20 lines)", ours,
+            twenty, "ms", "<= 1.2x", None if ours is None or not twenty else ours <= 1.2 * twenty)
+for key, name in cases:
+    for q in ("p50", "p95"):
+        ours, bare = get("pixels", f"swap_{key}_{q}"), get("pixels", f"swap_bare_{q}")
+        row(f"Publish to frame swap {q}, same rounds, {name}", ours, bare, "ms", "-", None)
 
 home, bare = get("start", "start_home_ms"), get("bare", "start_bare_ms")
 row("Cold start to first frame (median of 5)", home, bare, "ms", "<= 1.5x",
@@ -75,3 +95,9 @@ amqp, frame = get("software", "base_amqp_p50"), get("software", "base_frame_p50"
 if amqp is not None:
     print(f"\nBare baseline p50 (software) = rabbitmq-c publish-to-receive {amqp:.2f} ms"
           f" + one bare frame {frame:.2f} ms.")
+read_us, area = get("pixels", "probe_read_us"), get("pixels", "probe_area_px")
+if read_us is not None:
+    print(f"\nOutside probe: a separate process reads the order panel ({area:.0f} px) back from"
+          f" the Xvfb server every {read_us / 1000:.2f} ms (median read interval); the bare"
+          " baseline there is the same publish-to-receive plus a bare window's colour change"
+          " seen by the same probe.")

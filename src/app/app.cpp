@@ -23,6 +23,7 @@
 #include "app/services/service_payloads.h"
 #include "app/services/service_terminals.h"
 #include "app/services/settings_pin_guard.h"
+#include "app/start_warmup.h"
 #include "app/startup_status.h"
 #include "app/wired_services.h"
 #include "configs/config.h"
@@ -146,7 +147,11 @@ QCoro::Task<void> App::initBranding() {
 QCoro::Task<void> App::start(std::shared_ptr<Config> config, QStringList args,
                              AppOverrides overrides) {
     co_await wire(config, std::move(overrides));
-    co_await init();
+    // The task runs until it first waits, for the credential store's answer; the root view's
+    // QML and the fonts get ready meanwhile.
+    auto initialised = init();
+    StartWarmup::begin(engine());
+    co_await std::move(initialised);
     applyStartPayload(args);
     ErrorReportingOptions reporting;
     reporting.dsn = config->errorReportingDsn();

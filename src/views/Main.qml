@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 // Qualified: QtQuick has a Scale type of its own.
 import GuestScreen as GS
 

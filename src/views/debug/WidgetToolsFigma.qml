@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import GuestScreen as GS
 
 // Wraps the whole application. With the layout overlay switched on, the application is

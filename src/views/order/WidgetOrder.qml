@@ -5,8 +5,10 @@ import QtQuick.Window
 import GuestScreen as GS
 
 // The order panel: title bar (with the technician's buttons while revealed), the lines in one
-// price column, the loyalty boxes and the summary. Every update rebuilds the rows, measures
-// the price column once more and brings the newest line into view.
+// price column, the loyalty boxes and the summary. The lines are a list view over the state's
+// line model: an update touches only the rows that changed and rows out of sight are not
+// built. Every update takes the price column the state computed and brings the newest line
+// into view.
 Rectangle {
     id: widgetOrder
     objectName: "WidgetOrder"
@@ -22,9 +24,7 @@ Rectangle {
     signal settingsTapped
 
     function rebuild() {
-        priceWidth.reset();
-        priceWidth.expectedCount = orderState.priceCellCount;
-        lines.model = orderState.lines;
+        priceWidth.take(orderState.priceCellWidths);
         widgetOrder.scrollPending = true;
     }
 
@@ -38,7 +38,6 @@ Rectangle {
     GS.WidgetOrderItemPriceWidthController {
         id: priceWidth
         fallbackWidth: 70 * GS.Scale.fw
-        onCompleted: widgetOrder.scrollPending = true
     }
 
     Component.onCompleted: widgetOrder.rebuild()
@@ -52,7 +51,7 @@ Rectangle {
         enabled: widgetOrder.scrollPending
         function onFrameSwapped() {
             widgetOrder.scrollPending = false;
-            scrollToEnd.to = Math.max(0, list.contentHeight - list.height);
+            scrollToEnd.to = list.originY + Math.max(0, list.contentHeight - list.height);
             scrollToEnd.restart();
         }
     }
@@ -63,6 +62,11 @@ Rectangle {
         property: "contentY"
         duration: 100
         easing.type: Easing.InBounce
+        // The end was estimated from the rows built so far; the last row is built now.
+        onFinished: {
+            if (list.contentHeight > list.height)
+                list.positionViewAtEnd();
+        }
     }
     // qmllint enable
 
@@ -150,7 +154,7 @@ Rectangle {
         anchors.leftMargin: 20 * GS.Scale.fw
         anchors.rightMargin: 15 * GS.Scale.fw
 
-        Flickable {
+        ListView {
             id: list
             objectName: "WidgetOrder_list"
             width: parent.width
@@ -159,37 +163,28 @@ Rectangle {
             anchors.bottomMargin: 20 * GS.Scale.fh
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            contentWidth: width
-            contentHeight: column.implicitHeight
+            model: orderState.lineModel
 
-            Column {
-                id: column
+            delegate: Column {
+                id: entry
+                required property var line
+                required property bool isFirst
+                required property bool isLast
                 width: list.width - 5 * GS.Scale.fw
 
-                Repeater {
-                    id: lines
-
-                    Column {
-                        id: entry
-                        required property var modelData
-                        required property int index
-                        width: column.width
-
-                        GS.WidgetOrderItem {
-                            width: entry.width
-                            item: entry.modelData
-                            isFirst: entry.modelData.isFirst
-                            isLast: entry.modelData.isLast
-                            panel: orderState
-                            priceWidthController: priceWidth
-                        }
-                        GS.WidgetAppDivider {
-                            objectName: "WidgetOrder_lineDivider"
-                            visible: !entry.modelData.isLast
-                            width: entry.width
-                            isStrong: true
-                        }
-                    }
+                GS.WidgetOrderItem {
+                    width: entry.width
+                    item: entry.line
+                    isFirst: entry.isFirst
+                    isLast: entry.isLast
+                    panel: orderState
+                    priceWidthController: priceWidth
+                }
+                GS.WidgetAppDivider {
+                    objectName: "WidgetOrder_lineDivider"
+                    visible: !entry.isLast
+                    width: entry.width
+                    isStrong: true
                 }
             }
         }

@@ -1,8 +1,7 @@
 import QtQuick
 import GuestScreen as GS
 
-// A price and its "₽", right-aligned in a box at least as wide as the panel's price column;
-// the box reports its laid-out width to the column once drawn.
+// A price and its "₽", right-aligned in a box at least as wide as the panel's price column.
 Item {
     id: cell
     objectName: "WidgetOrderPriceCell"
@@ -34,6 +33,4 @@ Item {
             textStyle: cell.textStyle
         }
     }
-
-    Component.onCompleted: cell.controller.layout(cell)
 }

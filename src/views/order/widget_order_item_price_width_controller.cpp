@@ -1,10 +1,6 @@
 #include "views/order/widget_order_item_price_width_controller.h"
 
-#include <QQuickItem>
-#include <QQuickWindow>
-
 #include "support/libs/logger/logger.h"
-#include "support/utils/run_detached.h"
 
 WidgetOrderItemPriceWidthController::WidgetOrderItemPriceWidthController(QObject* parent)
     : QObject(parent) {}
@@ -17,70 +13,54 @@ void WidgetOrderItemPriceWidthController::setExpectedCount(int count) {
 
 void WidgetOrderItemPriceWidthController::setFallbackWidth(double width) {
     if (width == m_fallbackWidth) return;
+    const double before = minWidth();
     m_fallbackWidth = width;
-    Q_EMIT changed();
+    announce(before, false);
 }
 
 double WidgetOrderItemPriceWidthController::minWidth() const {
     return m_isComplete && m_maxWidth != 0 ? m_maxWidth : m_fallbackWidth;
 }
 
-void WidgetOrderItemPriceWidthController::layout(QQuickItem* cell) {
-    if (!cell || m_isComplete) return;
-    m_pending.append(cell);
-    if (cell->window()) {
-        watch(cell->window());
-        return;
-    }
-    // Not shown yet: measured after the first frame of the window it lands in.
-    connect(
-        cell, &QQuickItem::windowChanged, this, [this](QQuickWindow* w) { watch(w); },
-        Qt::SingleShotConnection);
+bool WidgetOrderItemPriceWidthController::report(double width) {
+    if (m_isComplete) return false;
+    ++m_reportedCount;
+    if (width > m_maxWidth) m_maxWidth = width;
+    if (m_reportedCount != m_expectedCount) return false;
+    m_isComplete = true;
+    logI(QStringLiteral("Orders fullCreated maxWidth[%1]")
+             .arg(m_maxWidth == 0 ? QStringLiteral("null") : QString::number(m_maxWidth)));
+    return true;
 }
 
-void WidgetOrderItemPriceWidthController::watch(QQuickWindow* window) {
-    if (!window || (m_frameConnection && m_window == window)) return;
-    QObject::disconnect(m_frameConnection);
-    m_window = window;
-    // Queued: the frame is swapped on the render loop's side; the widths are read on ours.
-    m_frameConnection =
-        connect(window, &QQuickWindow::frameSwapped, this,
-                guarded("WidgetOrderItemPriceWidthController.frame", [this] { measurePending(); }),
-                Qt::QueuedConnection);
-}
-
-void WidgetOrderItemPriceWidthController::measurePending() {
-    QObject::disconnect(m_frameConnection);
-    m_frameConnection = {};
-    const auto pending = std::exchange(m_pending, {});
-    for (const auto& cell : pending) {
-        // A cell destroyed before its frame was never drawn: it reports nothing.
-        if (cell) checkWidth(cell->width());
-    }
+void WidgetOrderItemPriceWidthController::announce(double minWidthBefore, bool completedNow) {
+    Q_EMIT changed();
+    if (minWidth() != minWidthBefore) Q_EMIT minWidthChanged();
+    if (completedNow) Q_EMIT completed();
 }
 
 void WidgetOrderItemPriceWidthController::checkWidth(double width) {
     if (m_isComplete) return;
-    ++m_reportedCount;
-    if (width > m_maxWidth) m_maxWidth = width;
-    if (m_reportedCount != m_expectedCount) {
-        Q_EMIT changed();
-        return;
-    }
-    m_isComplete = true;
-    logI(QStringLiteral("Orders fullCreated maxWidth[%1]")
-             .arg(m_maxWidth == 0 ? QStringLiteral("null") : QString::number(m_maxWidth)));
-    Q_EMIT changed();
-    Q_EMIT completed();
+    const double before = minWidth();
+    announce(before, report(width));
 }
 
 void WidgetOrderItemPriceWidthController::reset() {
-    QObject::disconnect(m_frameConnection);
-    m_frameConnection = {};
-    m_pending.clear();
+    const double before = minWidth();
     m_maxWidth = 0;
     m_expectedCount = 0;
     m_isComplete = false;
     m_reportedCount = 0;
-    Q_EMIT changed();
+    announce(before, false);
+}
+
+void WidgetOrderItemPriceWidthController::take(const QList<double>& widths) {
+    const double before = minWidth();
+    m_maxWidth = 0;
+    m_expectedCount = int(widths.size());
+    m_isComplete = false;
+    m_reportedCount = 0;
+    bool completedNow = false;
+    for (double width : widths) completedNow = report(width) || completedNow;
+    announce(before, completedNow);
 }

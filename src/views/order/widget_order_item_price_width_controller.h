@@ -2,16 +2,12 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 
-class QQuickItem;
-class QQuickWindow;
-
-// One right-aligned price column for the whole order panel: every drawn price cell is
-// measured after the frame it was laid out in; once all expected cells reported, the widest
-// becomes every cell's minimum width and the panel draws once more. Later reports are ignored.
+// One right-aligned price column for the whole order panel. The panel hands in the width of
+// every price cell of the order, computed from the price text style, so the column is final
+// before the rows are drawn: the widest becomes every cell's minimum width. Reports after
+// completion are ignored.
 class WidgetOrderItemPriceWidthController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -20,8 +16,9 @@ class WidgetOrderItemPriceWidthController : public QObject {
     Q_PROPERTY(int reportedCount READ reportedCount NOTIFY changed FINAL)
     Q_PROPERTY(bool isComplete READ isComplete NOTIFY changed FINAL)
     // The price cell's minimum width, unscaled by the caller: maxWidth once complete, else
-    // `fallbackWidth` (70 scaled, handed in by the panel).
-    Q_PROPERTY(double minWidth READ minWidth NOTIFY changed FINAL)
+    // `fallbackWidth` (70 scaled, handed in by the panel). Its own signal: the cells bind to
+    // it and must not re-evaluate while the column is taken.
+    Q_PROPERTY(double minWidth READ minWidth NOTIFY minWidthChanged FINAL)
     Q_PROPERTY(double fallbackWidth READ fallbackWidth WRITE setFallbackWidth NOTIFY changed FINAL)
 
 public:
@@ -36,26 +33,25 @@ public:
     double fallbackWidth() const { return m_fallbackWidth; }
     void setFallbackWidth(double width);
 
-    // Measures the cell's laid-out width after the next frame of its window.
-    Q_INVOKABLE void layout(QQuickItem* cell);
     Q_INVOKABLE void checkWidth(double width);
     Q_INVOKABLE void reset();
+    // A new column in one step: reset, expect one report per width, report them all.
+    Q_INVOKABLE void take(const QList<double>& widths);
 
 Q_SIGNALS:
     void changed();
-    // The column is final: the panel draws again with it.
+    void minWidthChanged();
+    // The column is final.
     void completed();
 
 private:
-    void watch(QQuickWindow* window);
-    void measurePending();
+    // One report; true when it completes the column.
+    bool report(double width);
+    void announce(double minWidthBefore, bool completedNow);
 
     double m_maxWidth = 0;
     int m_expectedCount = 0;
     int m_reportedCount = 0;
     bool m_isComplete = false;
     double m_fallbackWidth = 70;
-    QList<QPointer<QQuickItem>> m_pending;
-    QPointer<QQuickWindow> m_window;
-    QMetaObject::Connection m_frameConnection;
 };

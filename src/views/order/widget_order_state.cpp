@@ -1,6 +1,10 @@
 #include "views/order/widget_order_state.h"
 
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QRegularExpression>
+#include <QTextLayout>
+#include <cmath>
 
 #include "app/libs/orvane_core/models/orvane_events.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
@@ -56,21 +60,22 @@ QString formatted(const Decimal& value) {
     return ToolsMapperDecimal().roundPrice_optionalDot(value);
 }
 
-QVariantMap modifierMap(const ModifierItem& modifier, int& cells) {
+// A row's data; every price cell it draws adds its text (without the currency) to `prices`.
+QVariantMap modifierMap(const ModifierItem& modifier, QStringList& prices) {
     const bool priced = modifier.quantity > Decimal(0);
     const bool positive = modifier.cost > Decimal(0);
-    if (priced) ++cells;
+    const QString price = (positive ? QStringLiteral("+ ") : QString()) + formatted(modifier.cost);
+    if (priced) prices << price;
     return {{QStringLiteral("name"), upper(modifier.name)},
             {QStringLiteral("showPrice"), priced},
             {QStringLiteral("quantity"), priced ? formatted(modifier.quantity) : QString()},
-            {QStringLiteral("price"),
-             (positive ? QStringLiteral("+ ") : QString()) + formatted(modifier.cost)},
+            {QStringLiteral("price"), price},
             {QStringLiteral("costPositive"), positive}};
 }
 
-QVariantList modifierList(const QList<ModifierItem>& modifiers, int& cells) {
+QVariantList modifierList(const QList<ModifierItem>& modifiers, QStringList& prices) {
     QVariantList list;
-    for (const ModifierItem& m : modifiers) list << modifierMap(m, cells);
+    for (const ModifierItem& m : modifiers) list << modifierMap(m, prices);
     return list;
 }
 
@@ -81,26 +86,25 @@ QVariantMap productMap(const ProductItem& product) {
             {QStringLiteral("price"), formatted(product.cost)}};
 }
 
-// One row's data; `cells` counts the price cells the row draws.
-QVariantMap lineMap(const OrderItem& item, bool isFirst, bool isLast, int& cells) {
+QVariantMap lineMap(const OrderItem& item, QStringList& prices) {
     const bool split = item.secondary && !item.secondary->isEmpty();
     QList<ModifierItem> modifiers = item.modifiers;
     if (!split) modifiers += item.primary.modifiers;
+    const QVariantMap primary = productMap(item.primary);
+    // The title row of a split line shows the name alone; both halves below carry a price.
+    if (!split) prices << primary.value(QStringLiteral("price")).toString();
     QVariantMap line{{QStringLiteral("split"), split},
-                     {QStringLiteral("isFirst"), isFirst},
-                     {QStringLiteral("isLast"), isLast},
-                     {QStringLiteral("primary"), productMap(item.primary)},
-                     {QStringLiteral("modifiers"), modifierList(modifiers, cells)}};
+                     {QStringLiteral("primary"), primary},
+                     {QStringLiteral("modifiers"), modifierList(modifiers, prices)}};
     if (split) {
-        // The title row shows the name alone; both halves below carry a price each.
-        cells += 2;
+        prices << primary.value(QStringLiteral("price")).toString();
         line.insert(QStringLiteral("primaryModifiers"),
-                    modifierList(item.primary.modifiers, cells));
-        line.insert(QStringLiteral("secondary"), productMap(*item.secondary));
+                    modifierList(item.primary.modifiers, prices));
+        const QVariantMap secondary = productMap(*item.secondary);
+        prices << secondary.value(QStringLiteral("price")).toString();
+        line.insert(QStringLiteral("secondary"), secondary);
         line.insert(QStringLiteral("secondaryModifiers"),
-                    modifierList(item.secondary->modifiers, cells));
-    } else {
-        cells += 1;
+                    modifierList(item.secondary->modifiers, prices));
     }
     return line;
 }
@@ -122,7 +126,8 @@ WidgetOrderState::WidgetOrderState(QObject* parent)
       m_boxValueStyle(styleToken("basic", "title", "basic", this)),
       m_summaryStyle(styleToken("small_2", "small_2", "small_2", this)),
       m_totalLabelStyle(styleToken("medium", "medium", "medium", this)),
-      m_totalStyle(styleToken("basic", "basic", "basic", this)) {
+      m_totalStyle(styleToken("basic", "basic", "basic", this)),
+      m_lineModel(new WidgetOrderLinesModel(this)) {
     auto& r = ServiceRegistry::instance();
     auto scale = r.get<ServiceDisplayScale>();
     m_scale = scale;
@@ -132,7 +137,7 @@ WidgetOrderState::WidgetOrderState(QObject* parent)
     m_designSubscription =
         bus->subscribe<EventDesignUpdate>([this](const EventDesignUpdate&) { refresh(); });
     m_contextSubscription = bus->subscribe<EventAppContextChanged>(
-        [this](const EventAppContextChanged&) { refresh(); });
+        [this](const EventAppContextChanged&) { update(false); });
     refresh();
 }
 
@@ -155,18 +160,72 @@ const Order& WidgetOrderState::order() const {
 }
 
 void WidgetOrderState::refresh() {
-    QVariantList lines;
-    int cells = 0;
+    update(true);
+}
+
+void WidgetOrderState::update(bool restyle) {
     m_context = currentContext();
-    const auto& ctx = m_context;
-    if (ctx && ctx->order) {
-        const auto& items = ctx->order->orderItems;
-        for (qsizetype i = 0; i < items.size(); ++i)
-            lines << lineMap(items[i], i == 0, i == items.size() - 1, cells);
-    }
-    m_lines = lines;
-    m_priceCellCount = cells;
+    if (restyle) m_priceTextWidths.clear();
+    static const QList<OrderItem> none;
+    const QList<OrderItem>& items =
+        m_context && m_context->order ? m_context->order->orderItems : none;
+    m_lineModel->update(
+        items,
+        [this](const OrderItem& item) {
+            QStringList prices;
+            WidgetOrderLinesModel::Built built{lineMap(item, prices), {}};
+            const double currency = priceTextWidth(QStringLiteral(" ₽"));
+            built.priceWidths.reserve(prices.size());
+            for (const QString& price : prices)
+                built.priceWidths << priceTextWidth(price) + currency;
+            return built;
+        },
+        restyle);
+    m_priceCellWidths = m_lineModel->priceWidths();
+    notifyChangedGroups();
     Q_EMIT updated();
+}
+
+double WidgetOrderState::priceTextWidth(const QString& text) {
+    auto known = m_priceTextWidths.constFind(text);
+    if (known != m_priceTextWidths.cend()) return *known;
+    // Text lays out with design metrics (Qt rendering) and rounds its implicit width up.
+    QTextLayout layout(text, m_priceStyle->font());
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e6);
+    layout.endLayout();
+    const double width = line.isValid() ? std::ceil(line.naturalTextWidth()) : 0;
+    m_priceTextWidths.insert(text, width);
+    return width;
+}
+
+void WidgetOrderState::notifyChangedGroups() {
+    static const QList<QMetaMethod> groups{
+        QMetaMethod::fromSignal(&WidgetOrderState::titleChanged),
+        QMetaMethod::fromSignal(&WidgetOrderState::lookChanged),
+        QMetaMethod::fromSignal(&WidgetOrderState::loyaltyChanged),
+        QMetaMethod::fromSignal(&WidgetOrderState::summaryChanged)};
+    const QMetaObject* meta = metaObject();
+    for (const QMetaMethod& signal : groups) {
+        QVariantList values;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (property.notifySignalIndex() == signal.methodIndex()) values << property.read(this);
+        }
+        QVariantList& last = m_groupValues[signal.methodIndex()];
+        if (values == last) continue;
+        last = std::move(values);
+        signal.invoke(this, Qt::DirectConnection);
+    }
+}
+
+QVariantList WidgetOrderState::lines() const {
+    return m_lineModel->lines();
 }
 
 RoundingRule WidgetOrderState::rule() const {

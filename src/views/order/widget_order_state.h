@@ -2,78 +2,81 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QVariantList>
 #include <memory>
 
 #include "views/design_tokens.h"
+#include "views/order/widget_order_lines_model.h"
 
 class EventBusSubscriber;
 class ToolsEventBus;
 class ServiceDisplayScale;
-struct Order;
-struct AppContext;
-enum class RoundingRule;
 
 // What the order panel draws, read afresh from the current context on every update (context,
-// design or display-scale change): the title, the lines as plain maps for the rows, the
-// loyalty boxes, the summary, and every colour and text style of the preset and theme in
-// force. `updated` tells the panel to rebuild its rows and measure the price column again.
+// design or display-scale change): the title, the lines (a list model that changes only the
+// rows whose lines changed), the loyalty boxes, the summary, and every colour and text style
+// of the preset and theme in force. Each group of properties notifies only when one of its
+// values changed, so a change of the lines alone leaves the title, the boxes and the summary
+// as they are. `updated` tells the panel to take the price column and show the newest line.
 class WidgetOrderState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString titleText READ titleText NOTIFY updated FINAL)
-    Q_PROPERTY(QString staleText READ staleText NOTIFY updated FINAL)
-    // One map per order line; see lineMap().
-    Q_PROPERTY(QVariantList lines READ lines NOTIFY updated FINAL)
+    Q_PROPERTY(QString titleText READ titleText NOTIFY titleChanged FINAL)
+    Q_PROPERTY(QString staleText READ staleText NOTIFY titleChanged FINAL)
+    Q_PROPERTY(WidgetOrderLinesModel* lineModel READ lineModel CONSTANT FINAL)
     // Every price cell the rows draw (products with a price, modifiers with a quantity).
     Q_PROPERTY(int priceCellCount READ priceCellCount NOTIFY updated FINAL)
-    Q_PROPERTY(QString modifiersTitle READ modifiersTitle NOTIFY updated FINAL)
+    // The width of each of them in the price text style, rows in order.
+    Q_PROPERTY(QList<double> priceCellWidths READ priceCellWidths NOTIFY updated FINAL)
+    Q_PROPERTY(QString modifiersTitle READ modifiersTitle NOTIFY lookChanged FINAL)
 
-    Q_PROPERTY(bool loyaltyEnabled READ loyaltyEnabled NOTIFY updated FINAL)
-    Q_PROPERTY(bool bonusEarnEnabled READ bonusEarnEnabled NOTIFY updated FINAL)
-    Q_PROPERTY(QString promotionsLabel READ promotionsLabel NOTIFY updated FINAL)
-    Q_PROPERTY(QString promotionsText READ promotionsText NOTIFY updated FINAL)
-    Q_PROPERTY(QString bonusesLabel READ bonusesLabel NOTIFY updated FINAL)
-    Q_PROPERTY(double pointsEarned READ pointsEarned NOTIFY updated FINAL)
-    Q_PROPERTY(QString pointsEarnedPrefix READ pointsEarnedPrefix NOTIFY updated FINAL)
+    Q_PROPERTY(bool loyaltyEnabled READ loyaltyEnabled NOTIFY loyaltyChanged FINAL)
+    Q_PROPERTY(bool bonusEarnEnabled READ bonusEarnEnabled NOTIFY loyaltyChanged FINAL)
+    Q_PROPERTY(QString promotionsLabel READ promotionsLabel NOTIFY loyaltyChanged FINAL)
+    Q_PROPERTY(QString promotionsText READ promotionsText NOTIFY loyaltyChanged FINAL)
+    Q_PROPERTY(QString bonusesLabel READ bonusesLabel NOTIFY loyaltyChanged FINAL)
+    Q_PROPERTY(double pointsEarned READ pointsEarned NOTIFY loyaltyChanged FINAL)
+    Q_PROPERTY(QString pointsEarnedPrefix READ pointsEarnedPrefix NOTIFY loyaltyChanged FINAL)
 
-    Q_PROPERTY(QString summaryNameLabel READ summaryNameLabel NOTIFY updated FINAL)
-    Q_PROPERTY(QString summaryDiscountLabel READ summaryDiscountLabel NOTIFY updated FINAL)
-    Q_PROPERTY(QString summaryPointsLabel READ summaryPointsLabel NOTIFY updated FINAL)
-    Q_PROPERTY(QString summaryTotalLabel READ summaryTotalLabel NOTIFY updated FINAL)
-    Q_PROPERTY(QString costText READ costText NOTIFY updated FINAL)
-    Q_PROPERTY(double discountValue READ discountValue NOTIFY updated FINAL)
-    Q_PROPERTY(int discountPrecision READ discountPrecision NOTIFY updated FINAL)
-    Q_PROPERTY(QString discountPrefix READ discountPrefix NOTIFY updated FINAL)
-    Q_PROPERTY(QString pointsSpentText READ pointsSpentText NOTIFY updated FINAL)
-    Q_PROPERTY(double totalValue READ totalValue NOTIFY updated FINAL)
-    Q_PROPERTY(int totalPrecision READ totalPrecision NOTIFY updated FINAL)
+    Q_PROPERTY(QString summaryNameLabel READ summaryNameLabel NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(QString summaryDiscountLabel READ summaryDiscountLabel NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(QString summaryPointsLabel READ summaryPointsLabel NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(QString summaryTotalLabel READ summaryTotalLabel NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(QString costText READ costText NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(double discountValue READ discountValue NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(int discountPrecision READ discountPrecision NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(QString discountPrefix READ discountPrefix NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(QString pointsSpentText READ pointsSpentText NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(double totalValue READ totalValue NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(int totalPrecision READ totalPrecision NOTIFY summaryChanged FINAL)
 
     // Colours of the preset and theme in force.
-    Q_PROPERTY(QColor titleBackground READ titleBackground NOTIFY updated FINAL)
-    Q_PROPERTY(QColor titleColor READ titleColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor iconColor READ iconColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor badgeColor READ badgeColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor badgeTextColor READ badgeTextColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor nameColor READ nameColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor priceColor READ priceColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor modifierPriceColor READ modifierPriceColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor modifierPriceZeroColor READ modifierPriceZeroColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor headingColor READ headingColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor headingDividerColor READ headingDividerColor NOTIFY updated FINAL)
-    Q_PROPERTY(double headingDividerThickness READ headingDividerThickness NOTIFY updated FINAL)
-    Q_PROPERTY(QColor promotionsBoxColor READ promotionsBoxColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor promotionsTextColor READ promotionsTextColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor bonusesBoxColor READ bonusesBoxColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor bonusesTextColor READ bonusesTextColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor summaryLabelColor READ summaryLabelColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor costColor READ costColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor discountColor READ discountColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor discountCurrencyColor READ discountCurrencyColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor pointsSpentColor READ pointsSpentColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor totalColor READ totalColor NOTIFY updated FINAL)
-    Q_PROPERTY(QColor summaryDividerColor READ summaryDividerColor NOTIFY updated FINAL)
+    Q_PROPERTY(QColor titleBackground READ titleBackground NOTIFY lookChanged FINAL)
+    Q_PROPERTY(QColor titleColor READ titleColor NOTIFY lookChanged FINAL)
+    Q_PROPERTY(QColor iconColor READ iconColor NOTIFY lookChanged FINAL)
+    Q_PROPERTY(QColor badgeColor READ badgeColor NOTIFY lookChanged FINAL)
+    Q_PROPERTY(QColor badgeTextColor READ badgeTextColor NOTIFY lookChanged FINAL)
+    Q_PROPERTY(QColor nameColor READ nameColor NOTIFY lookChanged FINAL)
+    Q_PROPERTY(QColor priceColor READ priceColor NOTIFY lookChanged FINAL)
+    Q_PROPERTY(QColor modifierPriceColor READ modifierPriceColor NOTIFY lookChanged FINAL)
+    Q_PROPERTY(QColor modifierPriceZeroColor READ modifierPriceZeroColor NOTIFY lookChanged FINAL)
+    Q_PROPERTY(QColor headingColor READ headingColor NOTIFY lookChanged FINAL)
+    Q_PROPERTY(QColor headingDividerColor READ headingDividerColor NOTIFY lookChanged FINAL)
+    Q_PROPERTY(double headingDividerThickness READ headingDividerThickness NOTIFY lookChanged FINAL)
+    Q_PROPERTY(QColor promotionsBoxColor READ promotionsBoxColor NOTIFY loyaltyChanged FINAL)
+    Q_PROPERTY(QColor promotionsTextColor READ promotionsTextColor NOTIFY loyaltyChanged FINAL)
+    Q_PROPERTY(QColor bonusesBoxColor READ bonusesBoxColor NOTIFY loyaltyChanged FINAL)
+    Q_PROPERTY(QColor bonusesTextColor READ bonusesTextColor NOTIFY loyaltyChanged FINAL)
+    Q_PROPERTY(QColor summaryLabelColor READ summaryLabelColor NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(QColor costColor READ costColor NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(QColor discountColor READ discountColor NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(QColor discountCurrencyColor READ discountCurrencyColor NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(QColor pointsSpentColor READ pointsSpentColor NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(QColor totalColor READ totalColor NOTIFY summaryChanged FINAL)
+    Q_PROPERTY(QColor summaryDividerColor READ summaryDividerColor NOTIFY summaryChanged FINAL)
 
     // Text styles of the preset in force.
     Q_PROPERTY(TextStyleToken* titleStyle READ titleStyle CONSTANT FINAL)
@@ -95,8 +98,11 @@ public:
 
     QString titleText() const;
     QString staleText() const;
-    QVariantList lines() const { return m_lines; }
-    int priceCellCount() const { return m_priceCellCount; }
+    WidgetOrderLinesModel* lineModel() const { return m_lineModel; }
+    // Every line's map as its row reads it.
+    QVariantList lines() const;
+    int priceCellCount() const { return int(m_priceCellWidths.size()); }
+    QList<double> priceCellWidths() const { return m_priceCellWidths; }
     QString modifiersTitle() const;
 
     bool loyaltyEnabled() const;
@@ -153,21 +159,33 @@ public:
     TextStyleToken* totalLabelStyle() const { return m_totalLabelStyle; }
     TextStyleToken* totalStyle() const { return m_totalStyle; }
 
-    // Reads the current context again and tells the panel.
+    // Reads the current context again, every text and width anew, and tells the panel.
     Q_INVOKABLE void refresh();
 
 Q_SIGNALS:
     void updated();
+    void titleChanged();
+    void lookChanged();
+    void loyaltyChanged();
+    void summaryChanged();
 
 private:
     const Order& order() const;
     RoundingRule rule() const;
+    // `restyle`: the design or the scale changed, so every line is built again.
+    void update(bool restyle);
+    // Emits the notify signal of each property group whose values changed.
+    void notifyChangedGroups();
+    // Laid-out width of a text in the price style, as a Text item lays it out.
+    double priceTextWidth(const QString& text);
 
     // The context of the last update; the panel draws exactly that one.
     std::shared_ptr<const AppContext> m_context;
 
-    QVariantList m_lines;
-    int m_priceCellCount = 0;
+    QList<double> m_priceCellWidths;
+    QHash<QString, double> m_priceTextWidths;
+    // Per notify signal: the values its properties had at the last update.
+    QHash<int, QVariantList> m_groupValues;
     TextStyleToken* m_titleStyle;
     TextStyleToken* m_nameStyle;
     TextStyleToken* m_priceStyle;
@@ -177,6 +195,7 @@ private:
     TextStyleToken* m_summaryStyle;
     TextStyleToken* m_totalLabelStyle;
     TextStyleToken* m_totalStyle;
+    WidgetOrderLinesModel* m_lineModel;
     std::weak_ptr<ToolsEventBus> m_bus;
     std::shared_ptr<EventBusSubscriber> m_designSubscription;
     std::shared_ptr<EventBusSubscriber> m_contextSubscription;

@@ -245,7 +245,16 @@ private Q_SLOTS:
             QTRY_COMPARE(cell->width(), widest);
             QCOMPARE(cell->mapToScene(QPointF(cell->width(), 0)).x(), right);
         }
-        // Cells of the second drawing do not start another pass.
+        // The column computed from the price style is as wide as the widest drawn price.
+        double drawn = 0;
+        for (QQuickItem* cell : priceCells) {
+            drawn = std::max(drawn,
+                             findNamed(cell, "WidgetOrderPriceCell_value")->implicitWidth() +
+                                 findNamed(cell, "WidgetOrderPriceCell_currency")->implicitWidth());
+        }
+        QVERIFY2(widest >= drawn && widest - drawn < 1.0,
+                 qPrintable(QStringLiteral("column %1, widest drawn %2").arg(widest).arg(drawn)));
+        // Drawn cells do not report again.
         QCOMPARE(controller->reportedCount(), cells);
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
@@ -276,6 +285,72 @@ private Q_SLOTS:
         QCOMPARE(c.minWidth(), 70.0);
     }
 
+    // A change of the lines alone (same totals, same loyalty) leaves the title, the loyalty
+    // boxes and the summary bound as they are; the line model changes only the rows concerned.
+    void lineOnlyChangeLeavesTheSummaryAlone_data() {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("summaryNotifies");
+        QTest::newRow("a line renamed") << "{'primary': {'name': 'Суп дня', 'quantity': 1, "
+                                           "'price': 300, 'cost': 300}}"
+                                        << false;
+        QTest::newRow("a modifier added at no cost")
+            << "{'primary': {'name': 'Суп', 'quantity': 1, 'price': 300, 'cost': 300, "
+               "'modifiers': [{'name': 'Без соли', 'quantity': 1, 'price': 0, 'cost': 0}]}}"
+            << false;
+        // The counter-check: a dearer line changes the cost and the total.
+        QTest::newRow("a dearer line") << "{'primary': {'name': 'Суп', 'quantity': 1, "
+                                          "'price': 350, 'cost': 350}}"
+                                       << true;
+    }
+    void lineOnlyChangeLeavesTheSummaryAlone() {
+        QFETCH(QString, after);
+        QFETCH(bool, summaryNotifies);
+        QmlWarnings warnings;
+        OrderPanel p;
+        const QString order = QStringLiteral(
+            "{'order': {'id': 'o', 'number': '7', 'status': 'New', 'discountAmount': 10,"
+            " 'loyalty': {'loyaltyEnabled': true, 'bonusEarnEnabled': true, 'promotionsApplied': 1,"
+            "  'orderPointsEarned': 30, 'orderPointsSpent': 5}, 'orderItems': ["
+            "  {'primary': {'name': 'Чай', 'quantity': 1, 'price': 90, 'cost': 90}}, %1,"
+            "  {'primary': {'name': 'Хлеб', 'quantity': 1, 'price': 20, 'cost': 20}}]}}");
+        p.setContext(
+            order.arg("{'primary': {'name': 'Суп', 'quantity': 1, 'price': 300, 'cost': 300}}"));
+        QVERIFY(p.show());
+
+        // Every property of the panel's state that the title, the boxes or the summary bind.
+        WidgetOrderState* state = p.state();
+        const QMetaObject* meta = state->metaObject();
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        QStringList names;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            const QByteArray signal = property.notifySignal().name();
+            if (signal != "titleChanged" && signal != "loyaltyChanged" &&
+                signal != "summaryChanged")
+                continue;
+            spies.push_back(std::make_unique<QSignalSpy>(state, property.notifySignal()));
+            names << QString::fromLatin1(property.name());
+        }
+        QVERIFY(names.contains("costText") && names.contains("pointsEarned") &&
+                names.contains("titleText") && names.contains("totalValue"));
+        QSignalSpy rowsChanged(state->lineModel(), &QAbstractItemModel::dataChanged);
+        QSignalSpy rowsInserted(state->lineModel(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy rowsRemoved(state->lineModel(), &QAbstractItemModel::rowsRemoved);
+
+        p.setContext(order.arg(after));
+
+        int notified = 0;
+        for (const auto& spy : spies) notified += int(spy->size());
+        QCOMPARE(notified > 0, summaryNotifies);
+        // Only the middle line changed: one row changed (or, renamed, one went and one came).
+        QCOMPARE(rowsChanged.size() + rowsInserted.size(), 1);
+        const int row = rowsChanged.isEmpty() ? rowsInserted.first()[1].toInt()
+                                              : rowsChanged.first()[0].value<QModelIndex>().row();
+        QCOMPARE(row, 1);
+        QCOMPARE(rowsRemoved.size(), rowsInserted.size());
+        GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+
     void newLineScrollsIntoView() {
         QmlWarnings warnings;
         OrderPanel p;
@@ -291,11 +366,22 @@ private Q_SLOTS:
         p.setContext(order.arg(items.chopped(1)));
         QVERIFY(p.show(484, 600));
         auto* list = p.item("WidgetOrder_list");
+        // The list's content starts at originY, which a list view moves as it estimates the
+        // height of rows it has not built.
         const auto atEnd = [&] {
             const double end = list->property("contentHeight").toDouble() - list->height();
-            return end > 0 && qAbs(list->property("contentY").toDouble() - end) < 0.5;
+            return end > 0 && qAbs(list->property("contentY").toDouble() -
+                                   list->property("originY").toDouble() - end) < 0.5;
         };
-        QTRY_VERIFY(atEnd());
+        const auto where = [&] {
+            return QStringLiteral("contentY %1, originY %2, contentHeight %3, height %4")
+                .arg(list->property("contentY").toDouble())
+                .arg(list->property("originY").toDouble())
+                .arg(list->property("contentHeight").toDouble())
+                .arg(list->height())
+                .toLocal8Bit();
+        };
+        QTRY_VERIFY2(atEnd(), where().constData());
         items += QStringLiteral(
             "{'primary': {'name': 'Новое блюдо', 'quantity': 1, 'price': 100,"
             " 'cost': 100}}");
@@ -311,8 +397,10 @@ private Q_SLOTS:
             const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
             return shown.contains(newest.first()->mapRectToScene(newest.first()->boundingRect()));
         };
-        QTRY_VERIFY(newestShown() && atEnd());
-        QCOMPARE(p.all("WidgetOrderItem").size(), 21);
+        QTRY_VERIFY2(newestShown() && atEnd(), where().constData());
+        // 21 lines, but only the rows in and near the visible part are built.
+        QCOMPARE(p.state()->lineModel()->rowCount(), 21);
+        QVERIFY(p.all("WidgetOrderItem").size() < 21);
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 
