@@ -1,11 +1,11 @@
 #include "app/app.h"
 
+#include <cxxabi.h>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
-#include <cxxabi.h>
 #include <cstdlib>
 #include <exception>
 #include <typeinfo>
@@ -47,8 +47,8 @@ template <class T>
 QString typeName() {
     int status = 0;
     char* name = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
-    QString result = status == 0 && name ? QString::fromLatin1(name)
-                                         : QString::fromLatin1(typeid(T).name());
+    QString result =
+        status == 0 && name ? QString::fromLatin1(name) : QString::fromLatin1(typeid(T).name());
     std::free(name);
     return result;
 }

@@ -34,8 +34,8 @@
 #include "support/libs/logger/logger.h"
 #include "support/libs/reporting/error_reporting_client.h"
 #include "support/libs/rest/request_exception.h"
-#include "support/tools/tools_storage.h"
 #include "support/tools/tools_event_bus.h"
+#include "support/tools/tools_storage.h"
 #include "support/utils/scheduler.h"
 
 QCoro::Task<void> setupDI(AppOverrides overrides) {
@@ -67,8 +67,9 @@ QCoro::Task<void> setupDI(AppOverrides overrides) {
                              : std::make_shared<BaseCacheManager>(dir);
     });
     r.registerLazySingleton<ServiceAssets>([] { return std::make_shared<ServiceAssets>(); });
-    r.registerLazySingleton<ServiceDishImages>(
-        [] { return std::make_shared<ServiceDishImages>(sl<BaseCacheManager>(), sl<ToolsEventBus>()); });
+    r.registerLazySingleton<ServiceDishImages>([] {
+        return std::make_shared<ServiceDishImages>(sl<BaseCacheManager>(), sl<ToolsEventBus>());
+    });
     r.registerLazySingleton<ServiceAuth>([] { return std::make_shared<ServiceAuth>(); });
     r.registerLazySingleton<ServicePayloads>([] { return std::make_shared<ServicePayloads>(); });
     r.registerLazySingleton<ServiceTerminals>(
@@ -96,10 +97,11 @@ QCoro::Task<void> setupDI(AppOverrides overrides) {
         sl<ServiceConnectionHealth>()->setStaleOrder(stale);
         return stale;
     });
-    r.registerLazySingleton<AmqpPortProbe>([probe = overrides.portProbe]() -> std::shared_ptr<AmqpPortProbe> {
-        if (probe) return probe;
-        return std::make_shared<AmqpPortProbeTcp>();
-    });
+    r.registerLazySingleton<AmqpPortProbe>(
+        [probe = overrides.portProbe]() -> std::shared_ptr<AmqpPortProbe> {
+            if (probe) return probe;
+            return std::make_shared<AmqpPortProbeTcp>();
+        });
     r.registerLazySingleton<ServiceRabbit>([amqp = overrides.amqpClient] {
         auto rabbit =
             std::make_shared<ServiceRabbit>(std::make_shared<ServiceRabbitLinkRegistry>(), amqp);

@@ -54,9 +54,8 @@ using WiredServices =
                 WrapperPackageInfo, UtilsTimer, Logger, LimitedConsoleOutput, Translate,
                 ServiceOrvaneBuildConfig, ServiceOrvaneDesign, ServiceOrvaneDebug,
                 ServiceOrvaneBaseUrl, BaseCacheManager, ServiceAssets, ServiceDishImages,
-                ServiceAuth, ServicePayloads, ServiceTerminals, SettingsPinGuard,
-                ServiceAppContext, ServiceConnectionHealth, ServiceDevice, ServiceStaleOrder,
-                AmqpPortProbe, ServiceRabbit, AuthRestClient, PayloadsRestClient,
-                TerminalsRestClient, ServiceDisplayScale, ToolsMapperDecimal,
-                ErrorReportingClient, LinkSequence, AlertPresenter, RequestTexts,
-                ErrorAlertPresenter>;
+                ServiceAuth, ServicePayloads, ServiceTerminals, SettingsPinGuard, ServiceAppContext,
+                ServiceConnectionHealth, ServiceDevice, ServiceStaleOrder, AmqpPortProbe,
+                ServiceRabbit, AuthRestClient, PayloadsRestClient, TerminalsRestClient,
+                ServiceDisplayScale, ToolsMapperDecimal, ErrorReportingClient, LinkSequence,
+                AlertPresenter, RequestTexts, ErrorAlertPresenter>;

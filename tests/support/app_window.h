@@ -40,12 +40,12 @@ public:
               const QByteArray& color = "#808080") {
         close();
         QQmlComponent component(App::engine());
-        component.setData("import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
-                          "Window { id: root; width: " +
-                              QByteArray::number(width) + "; height: " +
-                              QByteArray::number(height) + "; visible: true; color: \"" + color +
-                              "\"\n" + body + "\n}",
-                          QUrl(QStringLiteral("qrc:/tests/AppWindow.qml")));
+        component.setData(
+            "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
+            "Window { id: root; width: " +
+                QByteArray::number(width) + "; height: " + QByteArray::number(height) +
+                "; visible: true; color: \"" + color + "\"\n" + body + "\n}",
+            QUrl(QStringLiteral("qrc:/tests/AppWindow.qml")));
         if (component.isError()) {
             qWarning() << component.errors();
             return false;

@@ -10,16 +10,22 @@
 // Collects every Qt warning and critical message while alive; UI tests fail on any of them
 // (a QML binding error, or a colour role or text style the preset in force does not have,
 // is a bug the guest would see as a wrong or empty view).
+// Nested collectors (a test's own and its window's) each see every message.
 class QmlWarnings {
 public:
-    QmlWarnings() {
+    QmlWarnings() : m_outer(s_current) {
         s_current = this;
-        m_previous = qInstallMessageHandler(&QmlWarnings::handle);
+        if (!m_outer) s_previous = qInstallMessageHandler(&QmlWarnings::handle);
     }
     ~QmlWarnings() {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
+        // Usually the innermost goes first; take it out of the chain wherever it is.
+        QmlWarnings** link = &s_current;
+        while (*link && *link != this) link = &(*link)->m_outer;
+        if (*link) *link = m_outer;
+        if (!s_current) qInstallMessageHandler(s_previous);
     }
+    QmlWarnings(const QmlWarnings&) = delete;
+    QmlWarnings& operator=(const QmlWarnings&) = delete;
     QStringList take() {
         QMutexLocker lock(&m_mutex);
         return std::exchange(m_messages, {});
@@ -27,16 +33,18 @@ public:
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        QmlWarnings* self = s_current;
-        if (self && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)) {
-            QMutexLocker lock(&self->m_mutex);
-            self->m_messages.append(text);
+        if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+            for (QmlWarnings* w = s_current; w; w = w->m_outer) {
+                QMutexLocker lock(&w->m_mutex);
+                w->m_messages.append(text);
+            }
         }
-        if (self && self->m_previous) self->m_previous(type, context, text);
+        if (s_previous) s_previous(type, context, text);
     }
 
     static inline QmlWarnings* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QmlWarnings* m_outer;
     QMutex m_mutex;
     QStringList m_messages;
 };

@@ -51,10 +51,10 @@ std::shared_ptr<RequestBase<int>> failingRequest(std::function<void()> fail) {
 class TestRequestFramework : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The program's registry for rules that read a service; a test with a fixture of its own
-    // wires it again.
-    void init() { m_services = std::make_unique<TestServices>(); }
-    void cleanup() { m_services.reset(); }
+    // The program's registry for rules that read a service, tables included; a test with a
+    // fixture of its own wires it again, and a fresh one follows every test.
+    void initTestCase() { m_services = std::make_unique<TestServices>(); }
+    void cleanup() { m_services = std::make_unique<TestServices>(); }
     void mapping_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("contentType");
@@ -383,10 +383,13 @@ private Q_SLOTS:
         QVERIFY(text.find("TOK") == std::string::npos);
         QVERIFY(text.find("PW") == std::string::npos);
     }
+
+private:
+    std::unique_ptr<TestServices> m_services;
+
+private Q_SLOTS:
+    void cleanupTestCase() { m_services.reset(); }
 };
 
 QTEST_GUILESS_MAIN(TestRequestFramework)
 #include "test_request_framework.moc"
-private:
-    std::unique_ptr<TestServices> m_services;
-

@@ -9,7 +9,6 @@
 #include "fake_port_probe.h"
 #include "fake_rabbit_link.h"
 #include "test_support.h"
-#include "test_support.h"
 
 namespace {
 constexpr int kNone = INT_MIN;  // "no createdAt" / "no prevCreatedAt" in the tables
@@ -108,10 +107,10 @@ struct Fixture {
 class TestServiceRabbit : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The program's registry for rules that read a service; a test with a fixture of its own
-    // wires it again.
-    void init() { m_services = std::make_unique<TestServices>(); }
-    void cleanup() { m_services.reset(); }
+    // The program's registry for rules that read a service, tables included; a test with a
+    // fixture of its own wires it again, and a fresh one follows every test.
+    void initTestCase() { m_services = std::make_unique<TestServices>(); }
+    void cleanup() { m_services = std::make_unique<TestServices>(); }
     void startDeclaresTopologyAfterTwoSeconds() {
         Fixture f;
         bool done = false;
@@ -1021,10 +1020,13 @@ private Q_SLOTS:
         QVERIFY2(!log.contains(QStringLiteral("hunter2")), qPrintable(log));
         QVERIFY2(log.contains(QStringLiteral("settings_pin")), qPrintable(log));
     }
+
+private:
+    std::unique_ptr<TestServices> m_services;
+
+private Q_SLOTS:
+    void cleanupTestCase() { m_services.reset(); }
 };
 
 QTEST_GUILESS_MAIN(TestServiceRabbit)
 #include "test_service_rabbit.moc"
-private:
-    std::unique_ptr<TestServices> m_services;
-

@@ -5,7 +5,6 @@
 #include "app/services/service_connection_health.h"
 #include "app/services/service_stale_order.h"
 #include "configs/config.h"
-#include "test_support.h"
 #include "support/tools/tools_event_bus.h"
 #include "test_support.h"
 #include "views/home/screen_home_state.h"

@@ -48,9 +48,7 @@ ServiceLogSender::ServiceLogSender(std::shared_ptr<Scheduler> scheduler, Setting
             return fetchAnswer(http, std::move(o));
         };
     }
-    guestIdProvider = [] {
-        return sl<ServiceTerminals>()->terminalId();
-    };
+    guestIdProvider = [] { return sl<ServiceTerminals>()->terminalId(); };
     contextProvider = []() -> std::shared_ptr<const AppContext> {
         return sl<ServiceAppContext>()->context();
     };

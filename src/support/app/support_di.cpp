@@ -33,14 +33,13 @@ QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additio
         // deployment asks for it, and then loudly.
         const bool plain = config->allowPlaintextSecrets();
         const QString fallbackFile =
-            QFileInfo(ToolsStorage(nullptr, overrides.preferencesFile).filePath())
-                .absolutePath() +
+            QFileInfo(ToolsStorage(nullptr, overrides.preferencesFile).filePath()).absolutePath() +
             QStringLiteral("/credentials-plain.ini");
-        auto secrets = std::make_shared<SecretStoreKeychain>(
-            QStringLiteral("guest-screen"),
-            plain ? SecretStoreKeychain::Fallback::plainFile
-                  : SecretStoreKeychain::Fallback::memoryOnly,
-            fallbackFile);
+        auto secrets =
+            std::make_shared<SecretStoreKeychain>(QStringLiteral("guest-screen"),
+                                                  plain ? SecretStoreKeychain::Fallback::plainFile
+                                                        : SecretStoreKeychain::Fallback::memoryOnly,
+                                                  fallbackFile);
         return std::make_shared<ToolsStorage>(secrets, overrides.preferencesFile);
     });
     r.registerLazySingleton<ToolsFlushbar>([] { return std::make_shared<ToolsFlushbar>(); });

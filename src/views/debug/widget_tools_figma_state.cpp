@@ -114,9 +114,8 @@ FigmaImage::~FigmaImage() {
 void FigmaImage::refresh() {
     auto f = figma();
     const QImage image = f ? f->decodedImage() : QImage();
-    setImplicitHeight(image.isNull() || image.width() == 0
-                          ? 0
-                          : width() * image.height() / image.width());
+    setImplicitHeight(
+        image.isNull() || image.width() == 0 ? 0 : width() * image.height() / image.width());
     update();
 }
 

@@ -240,8 +240,7 @@ QString WidgetOrderState::titleText() const {
 
 QString WidgetOrderState::staleText() const {
     auto& r = ServiceRegistry::instance();
-    if (auto text = r.get<Translate>()->getTranslate(QStringLiteral("orderUpdating")))
-        return *text;
+    if (auto text = r.get<Translate>()->getTranslate(QStringLiteral("orderUpdating"))) return *text;
     return QStringLiteral("Обновление…");
 }
 

@@ -194,14 +194,16 @@ private Q_SLOTS:
         auto sub = sl<ToolsEventBus>()->subscribe<EventDesignUpdate>(
             [&](const EventDesignUpdate&) { ++events; });
 
-        QVERIFY(!QCoro::waitFor(
-            service->switchToDevelopment(url("/config/"), QStringLiteral("Api-Key wrong"))));
+        // The progress overlay's hide delay runs on the clock.
+        QVERIFY(!awaitTask(
+            service->switchToDevelopment(url("/config/"), QStringLiteral("Api-Key wrong")),
+            &s.scheduler(), 15000, 10));
         QVERIFY(!service->isDevMode());
         QVERIFY(s.logContains(QStringLiteral("Failed update build config")));
         QCOMPARE(events, 0);
 
-        QVERIFY(QCoro::waitFor(
-            service->switchToDevelopment(url("/config/"), QString::fromUtf8(goodKey))));
+        QVERIFY(awaitTask(service->switchToDevelopment(url("/config/"), QString::fromUtf8(goodKey)),
+                          &s.scheduler(), 15000, 10));
         QVERIFY(service->isDevMode());
         QVERIFY(DesignSwitch::isModern());
         QCOMPARE(events, 1);

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "app/app.h"
-#include "app_window.h"
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"
@@ -15,6 +14,7 @@
 #include "app/services/service_payloads.h"
 #include "app/services/service_terminals.h"
 #include "app/services/settings_pin_guard.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "stub_app.h"
 #include "support/tools/tools_navigator.h"
@@ -58,7 +58,6 @@ struct Screen : StubApp {
             QJsonDocument::fromJson(QByteArray::fromStdString(root.toJson().dump())).object());
     }
 
-
     QString presetName;
     void brand() {
         sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
@@ -78,11 +77,8 @@ struct Screen : StubApp {
         window = view.window;
     }
 
-    QQuickItem* item(const QString& name) const { return findNamed(window, name); }
-    bool shown(const QString& name) const {
-        QQuickItem* i = item(name);
-        return i && i->isVisible();
-    }
+    QQuickItem* item(const QString& name) const { return view.item(name); }
+    bool shown(const QString& name) const { return view.shown(name); }
     QString text(const QString& name) const {
         QQuickItem* i = item(name);
         // Short words keep to the next one with a no-break space; the words are what count.

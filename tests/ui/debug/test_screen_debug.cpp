@@ -73,11 +73,8 @@ struct Debug : StubApp {
             (pump(20), item(QStringLiteral("progressOverlay"))->opacity() == 0), 5000);
     }
 
-    QQuickItem* item(const QString& name) const { return findNamed(window, name); }
-    bool shown(const QString& name) const {
-        QQuickItem* i = item(name);
-        return i && i->isVisible();
-    }
+    QQuickItem* item(const QString& name) const { return view.item(name); }
+    bool shown(const QString& name) const { return view.shown(name); }
     QPoint centre(const QString& name) const {
         QQuickItem* i = item(name);
         return i ? i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint() : QPoint();

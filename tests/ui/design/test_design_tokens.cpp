@@ -10,8 +10,8 @@
 
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/service_display_scale.h"
-#include "branding_fixture.h"
 #include "app_window.h"
+#include "branding_fixture.h"
 #include "qml_test_support.h"
 #include "views/design.h"
 #include "views/scale.h"

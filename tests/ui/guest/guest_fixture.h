@@ -45,11 +45,8 @@ struct GuestView : StubApp {
         QCoreApplication::processEvents();
     }
 
-    QQuickItem* item(const QString& name) const { return findNamed(window, name); }
-    bool shown(const QString& name) const {
-        QQuickItem* i = item(name);
-        return i && i->isVisible();
-    }
+    QQuickItem* item(const QString& name) const { return view.item(name); }
+    bool shown(const QString& name) const { return view.shown(name); }
     // The window's pixels under that item.
     QImage grab(const QString& name) const {
         QQuickItem* i = item(name);

@@ -1,8 +1,8 @@
 // The payment overlay as the guest sees it: waiting, then paid with the points earned.
 #include <QtQml/QQmlExtensionPlugin>
 
-#include "guest_fixture.h"
 #include "app/libs/orvane_core/translate/translate.h"
+#include "guest_fixture.h"
 #include "views/texts.h"
 
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
@@ -165,8 +165,8 @@ private Q_SLOTS:
         QTest::newRow("paid, anonymous") << context("OrderScreen", "Closed", "", 5) << "ORDER PAID"
                                          << "Thank you for your order!"
                                          << "";
-        for (const auto& [points, word] : {std::pair{1, "point"}, {2, "points"}, {5, "points"},
-                                           {11, "points"}, {21, "points"}})
+        for (const auto& [points, word] :
+             {std::pair{1, "point"}, {2, "points"}, {5, "points"}, {11, "points"}, {21, "points"}})
             QTest::newRow(qPrintable(QStringLiteral("paid, %1 points").arg(points)))
                 << context("OrderScreen", "Closed", "'name': 'Anna'", points) << "ORDER PAID"
                 << "Anna, you have earned" << QString::fromLatin1(word);

@@ -28,8 +28,9 @@ struct CodeWindow {
     WidgetBarcode* code = nullptr;
 
     void show(const QString& data, const QString& type, double size) {
-        QVERIFY(view.show("GS.WidgetBarcode { objectName: \"code\"; x: 31; y: 17; width: size; height: size }", 700, 700,
-                          "#3060A0"));
+        QVERIFY(view.show(
+            "GS.WidgetBarcode { objectName: \"code\"; x: 31; y: 17; width: size; height: size }",
+            700, 700, "#3060A0"));
         window = view.window;
         code = findNamed<WidgetBarcode>(window, QStringLiteral("code"));
         QVERIFY(code);

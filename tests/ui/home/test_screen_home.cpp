@@ -9,7 +9,6 @@
 
 #include <QTemporaryDir>
 #include "app/app.h"
-#include "app_window.h"
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"
@@ -17,6 +16,7 @@
 #include "app/services/service_dish_images.h"
 #include "app/services/service_payloads.h"
 #include "app/services/service_terminals.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "stub_app.h"
 #include "support/tools/tools_flushbar.h"

@@ -9,8 +9,8 @@
 
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
-#include "branding_fixture.h"
 #include "app_window.h"
+#include "branding_fixture.h"
 #include "qml_test_support.h"
 #include "support/errors/app_error.h"
 #include "views/idle/widget_idle_state.h"
@@ -30,9 +30,7 @@ QByteArray png(QColor color) {
 
 // The branding services plus the app context and a download cache in a folder of its own.
 struct IdleServices : BrandingServices {
-    IdleServices() {
-        install("{}");
-    }
+    IdleServices() { install("{}"); }
     void showPictures(const QStringList& addresses) {
         AppContext context;
         context.greetingPromoImages = addresses;

@@ -11,13 +11,13 @@
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_dish_images.h"
-#include "branding_fixture.h"
 #include "app_window.h"
+#include "branding_fixture.h"
 #include "qml_test_support.h"
 #include "views/design.h"
-#include "views/scale.h"
 #include "views/promo/widget_promo_bar_state.h"
 #include "views/promo/widget_promo_name.h"
+#include "views/scale.h"
 
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
 
@@ -191,11 +191,11 @@ private Q_SLOTS:
         QVERIFY(view->fitsAt(view->fontSize()) || view->fontSize() == std::floor(base / 2));
         if (shrinks) QVERIFY(!view->fitsAt(std::floor(view->fontSize()) + 1));
         saveScreenshot(screen.window, QStringLiteral("promo_name_%1_%2_%3")
-                                                .arg(preset, theme,
-                                                     QString::fromLatin1(QTest::currentDataTag())
-                                                         .section(u',', 1)
-                                                         .trimmed()
-                                                         .replace(u' ', u'_')));
+                                          .arg(preset, theme,
+                                               QString::fromLatin1(QTest::currentDataTag())
+                                                   .section(u',', 1)
+                                                   .trimmed()
+                                                   .replace(u' ', u'_')));
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 
@@ -251,8 +251,8 @@ private Q_SLOTS:
         // Just inside the marker's end, beside the word itself, the marker's colour is drawn.
         // (A marker may reach out of the name's box; that part is not looked at.)
         const QImage image = screen.window->grabWindow();
-        const double probeX = marker.rect.left() >= 0 ? marker.rect.left() + 2
-                                                      : marker.rect.right() - 2;
+        const double probeX =
+            marker.rect.left() >= 0 ? marker.rect.left() + 2 : marker.rect.right() - 2;
         QVERIFY(probeX >= 0 && probeX < view->width());
         const QPointF probe =
             QPointF(20, 20) + QPointF(probeX, marker.rect.top() + marker.rect.height() / 2);
@@ -470,8 +470,7 @@ private Q_SLOTS:
         QTRY_COMPARE(state->carousel()->position(), 2.0);
         QTRY_VERIFY(!itemsNamed(screen.window->contentItem(), QStringLiteral("WidgetPromo_stub"))
                          .isEmpty());
-        saveScreenshot(screen.window,
-                       QStringLiteral("promo_bar_stub_%1_%2").arg(preset, theme));
+        saveScreenshot(screen.window, QStringLiteral("promo_bar_stub_%1_%2").arg(preset, theme));
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 };

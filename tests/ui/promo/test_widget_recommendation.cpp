@@ -9,9 +9,9 @@
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_dish_images.h"
+#include "app_window.h"
 #include "backend_stub.h"
 #include "branding_fixture.h"
-#include "app_window.h"
 #include "qml_test_support.h"
 #include "views/design.h"
 #include "views/promo/widget_promo_bar_state.h"
@@ -20,9 +20,7 @@ Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
 
 namespace {
 struct DishServices : BrandingServices {
-    explicit DishServices(const QString& design) {
-        install(generalConfig(design).c_str());
-    }
+    explicit DishServices(const QString& design) { install(generalConfig(design).c_str()); }
     // A new branding package, announced the way the application announces it.
     void design(const QString& json) {
         install(generalConfig(json).c_str());
@@ -216,8 +214,7 @@ private Q_SLOTS:
         QCOMPARE(color("WidgetRecommendation_priceNumber"), design->roleColor(price));
         QCOMPARE(color("WidgetRecommendation_size"), design->roleColor(size));
         QCOMPARE(cards.card("first")->property("radius").toDouble(), 15.0);
-        saveScreenshot(cards.window,
-                       QStringLiteral("recommendation_%1_%2").arg(preset, theme));
+        saveScreenshot(cards.window, QStringLiteral("recommendation_%1_%2").arg(preset, theme));
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 

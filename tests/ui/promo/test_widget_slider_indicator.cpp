@@ -3,8 +3,8 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
 
-#include "branding_fixture.h"
 #include "app_window.h"
+#include "branding_fixture.h"
 #include "qml_test_support.h"
 
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)

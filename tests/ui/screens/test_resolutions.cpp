@@ -9,12 +9,12 @@
 #include <QtTest>
 #include <functional>
 
-#include "app_window.h"
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/base_cache_manager.h"
 #include "app/services/service_app_context.h"
 #include "app/services/service_terminals.h"
+#include "app_window.h"
 #include "qml_test_support.h"
 #include "stub_app.h"
 #include "views/widgets/dialogs.h"

@@ -1,10 +1,10 @@
 // The program's one root, started as `main` starts it against the stand-in back end: every
 // service it wires resolves, and a registration left out stops the start with its name.
+#include <cxxabi.h>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
-#include <cxxabi.h>
 
 #include "app/app.h"
 #include "app/wired_services.h"

@@ -6,8 +6,8 @@
 #include <QtTest>
 
 #include "app/services/base_cache_manager.h"
-#include "backend_stub.h"
 #include "app_window.h"
+#include "backend_stub.h"
 #include "qml_test_support.h"
 #include "support/errors/app_error.h"
 #include "test_support.h"
@@ -38,8 +38,9 @@ struct Pictures {
     void show(const QStringList& addresses) {
         QByteArray body;
         for (int i = 0; i < addresses.size(); ++i) {
-            body += QStringLiteral("Image { objectName: \"picture%1\"; x: %2; width: 200; height: "
-                                   "150; fillMode: Image.PreserveAspectCrop; source: \"%3\" }\n")
+            body += QStringLiteral(
+                        "Image { objectName: \"picture%1\"; x: %2; width: 200; height: "
+                        "150; fillMode: Image.PreserveAspectCrop; source: \"%3\" }\n")
                         .arg(i)
                         .arg(i * 210)
                         .arg(BaseCacheManager::imageSource(addresses[i]).toString())
@@ -92,14 +93,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");  // scripted on the stub for that path
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("does not decode") << "/images/broken.png" << "malformed" << ""
+        QTest::newRow("does not decode") << "/images/broken.png"
+                                         << "malformed"
+                                         << ""
                                          << "does not decode";
-        QTest::newRow("not found") << "/images/gone.png" << "status" << "" << "Not Found";
+        QTest::newRow("not found") << "/images/gone.png"
+                                   << "status"
+                                   << ""
+                                   << "Not Found";
         QTest::newRow("unreachable")
-            << "" << ""
-            << QStringLiteral("http://127.0.0.1:%1/images/promo-1.svg").arg(closedPort())
+            << ""
+            << "" << QStringLiteral("http://127.0.0.1:%1/images/promo-1.svg").arg(closedPort())
             << "refused";
-        QTest::newRow("local file") << "" << "" << "file:///etc/hostname"
+        QTest::newRow("local file") << ""
+                                    << ""
+                                    << "file:///etc/hostname"
                                     << "only http and https addresses are loaded";
     }
     void brokenMissingUnreachableAndLocalPicturesFail() {
@@ -131,8 +139,10 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(AppError, awaitTask(cache.downloadFile(address)));
         }
         QCOMPARE(cache.rememberedErrors(), BaseCacheManager::maxRememberedErrors);
-        const QString newest = QStringLiteral("http://127.0.0.1:%1/%2.png").arg(port).arg(count - 1);
-        QVERIFY(cache.failureReason(newest).contains(QStringLiteral("refused"), Qt::CaseInsensitive));
+        const QString newest =
+            QStringLiteral("http://127.0.0.1:%1/%2.png").arg(port).arg(count - 1);
+        QVERIFY(
+            cache.failureReason(newest).contains(QStringLiteral("refused"), Qt::CaseInsensitive));
         const QString oldest = QStringLiteral("http://127.0.0.1:%1/0.png").arg(port);
         QCOMPARE(cache.failureReason(oldest), QStringLiteral("the picture was not downloaded"));
     }

@@ -4,8 +4,8 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
 
-#include "branding_fixture.h"
 #include "app_window.h"
+#include "branding_fixture.h"
 #include "qml_test_support.h"
 #include "views/widgets/widget_animated_counter_state.h"
 

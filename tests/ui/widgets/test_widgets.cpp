@@ -3,11 +3,11 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
 
-#include "branding_fixture.h"
 #include "app_window.h"
+#include "branding_fixture.h"
 #include "qml_test_support.h"
-#include "views/design.h"
 #include "support/tools/tools_navigator.h"
+#include "views/design.h"
 #include "views/widgets/dialogs.h"
 #include "views/widgets/widget_alert_presenter.h"
 #include "widget_test_windows.h"
@@ -304,8 +304,8 @@ private Q_SLOTS:
         QVERIFY(dialogs->openNames().isEmpty());
         waitForNoFrames(h.window);
 
-        auto connect = dialogs->show(QStringLiteral("connect"), h.root()->property("content"), {},
-                                     false);
+        auto connect =
+            dialogs->show(QStringLiteral("connect"), h.root()->property("content"), {}, false);
         auto status = dialogs->show(QStringLiteral("status"), h.root()->property("content"));
         QCOMPARE(dialogs->openNames(), (QStringList{"connect", "status"}));
         waitForFrames(h.window);
@@ -324,8 +324,7 @@ private Q_SLOTS:
         BrandingServices s;
         s.install("{}");
         QmlWarnings warnings;
-        Harness h(
-            "property Component content: Component { Text { text: \"Код\"; padding: 60 } }");
+        Harness h("property Component content: Component { Text { text: \"Код\"; padding: 60 } }");
         QVERIFY(h.window && QTest::qWaitForWindowExposed(h.window));
         int taps = 0;
         AlertParams params;
@@ -348,13 +347,14 @@ private Q_SLOTS:
 
         // The same for the second button's action, which closes without a value.
         auto second = Dialogs::instance()->showAlert(params);
-        auto third = Dialogs::instance()->show(QStringLiteral("status"),
-                                               h.root()->property("content"));
+        auto third =
+            Dialogs::instance()->show(QStringLiteral("status"), h.root()->property("content"));
         waitForFrames(h.window);
         QQuickItem* secondAlert = nullptr;
         for (auto* frame : frames(h.window)) {
             if (frame->property("closing").toBool()) continue;
-            if (auto* a = findNamed<QQuickItem>(frame, QStringLiteral("WidgetAlert"))) secondAlert = a;
+            if (auto* a = findNamed<QQuickItem>(frame, QStringLiteral("WidgetAlert")))
+                secondAlert = a;
         }
         QVERIFY(secondAlert);
         QVERIFY(QMetaObject::invokeMethod(secondAlert, "_secondaryTap"));

@@ -7,10 +7,13 @@
 class TestTranslatesAssets : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // The program's registry for rules that read a service; a test with a fixture of its own
-    // wires it again.
-    void init() { m_services = std::make_unique<TestServices>(); }
-    void cleanup() { m_services.reset(); PackagedAssets::setRoot({}); }
+    // The program's registry for rules that read a service, tables included; a test with a
+    // fixture of its own wires it again, and a fresh one follows every test.
+    void initTestCase() { m_services = std::make_unique<TestServices>(); }
+    void cleanup() {
+        m_services.reset();
+        PackagedAssets::setRoot({});
+    }
 
     void keysAndDefaults() {
         QCOMPARE(AppTranslatesKeys::count, 46);
@@ -212,10 +215,13 @@ private Q_SLOTS:
         QVERIFY(s.logContains(QStringLiteral("Failed load assets")));
         QVERIFY(sl<ServiceAssets>()->assets.empty());
     }
+
+private:
+    std::unique_ptr<TestServices> m_services;
+
+private Q_SLOTS:
+    void cleanupTestCase() { m_services.reset(); }
 };
 
 QTEST_GUILESS_MAIN(TestTranslatesAssets)
 #include "test_translates_assets.moc"
-private:
-    std::unique_ptr<TestServices> m_services;
-

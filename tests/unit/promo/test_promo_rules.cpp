@@ -160,7 +160,8 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         BrandingServices s;
         s.install(generalConfig(design).c_str());
-        const auto color = sl<ServiceDishImages>()->getColor(QStringLiteral("http://127.0.0.1:1/a.png"));
+        const auto color =
+            sl<ServiceDishImages>()->getColor(QStringLiteral("http://127.0.0.1:1/a.png"));
         if (expected.isEmpty()) {
             QVERIFY(!color);
         } else {
