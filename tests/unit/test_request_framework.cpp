@@ -54,7 +54,10 @@ private Q_SLOTS:
     // The program's registry for rules that read a service, tables included; a test with a
     // fixture of its own wires it again, and a fresh one follows every test.
     void initTestCase() { m_services = std::make_unique<TestServices>(); }
-    void cleanup() { m_services = std::make_unique<TestServices>(); }
+    void cleanup() {
+        m_services.reset();
+        m_services = std::make_unique<TestServices>();
+    }
     void mapping_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("contentType");

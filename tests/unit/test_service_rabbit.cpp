@@ -110,7 +110,10 @@ private Q_SLOTS:
     // The program's registry for rules that read a service, tables included; a test with a
     // fixture of its own wires it again, and a fresh one follows every test.
     void initTestCase() { m_services = std::make_unique<TestServices>(); }
-    void cleanup() { m_services = std::make_unique<TestServices>(); }
+    void cleanup() {
+        m_services.reset();
+        m_services = std::make_unique<TestServices>();
+    }
     void startDeclaresTopologyAfterTwoSeconds() {
         Fixture f;
         bool done = false;

@@ -12,6 +12,7 @@ private Q_SLOTS:
     void initTestCase() { m_services = std::make_unique<TestServices>(); }
     void cleanup() {
         m_services.reset();
+        m_services = std::make_unique<TestServices>();
         PackagedAssets::setRoot({});
     }
 
