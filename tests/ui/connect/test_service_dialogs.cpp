@@ -570,60 +570,6 @@ private Q_SLOTS:
         GS_VERIFY_NO_QML_WARNINGS(s.warnings);
     }
 
-    // One lock for both doors, and it survives a restart of the display.
-    void fiveWrongPinsLockBothDoorsAcrossARestart() {
-        Screen s;
-        s.linkUp();
-        s.knockAtTheDebugDoor();
-        for (int i = 0; i < SettingsPinGuard::maxWrongInRow; ++i) {
-            s.type(QStringLiteral("0000"));
-            s.tap(QStringLiteral("DialogSettingsPin_button"));
-            if (i + 1 < SettingsPinGuard::maxWrongInRow) {
-                for (int k = 0; k < 4; ++k) QTest::keyClick(s.window, Qt::Key_Backspace);
-            }
-        }
-        QVERIFY(sl<SettingsPinGuard>()->isLocked());
-        QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_error")),
-                 QStringLiteral("Неверный код 0:30"));
-
-        // The settings entry meets the same lock: even the right PIN does not open it.
-        sl<ToolsNavigator>()->clearBackStack();
-        QTRY_VERIFY(s.dialogs().isEmpty());
-        s.openSettings();
-        QTRY_VERIFY(s.shown(QStringLiteral("DialogSettingsPin")));
-        QVERIFY(s.pinState()->property("locked").toBool());
-        QTRY_VERIFY(s.window->activeFocusItem() &&
-                    s.window->activeFocusItem()->objectName() == QStringLiteral("code_input"));
-        s.type(QStringLiteral("4321"));
-        QCOMPARE(s.digits(), Screen::dots(0));
-        QTest::keyClick(s.window, Qt::Key_Return);
-        QCOMPARE(s.dialogs(), QStringList{ConnectDialogs::nameSettingsPin});
-
-        // A restart ten seconds into the lock: twenty seconds are left.
-        s.services.scheduler().advance(Millis(10000));
-        s.restartAndShow();
-        auto guard = sl<SettingsPinGuard>();
-        QVERIFY(guard->isLocked());
-        QCOMPARE(guard->lockRemaining(), Millis(20000));
-        s.openSettings();
-        QTRY_VERIFY(s.shown(QStringLiteral("DialogSettingsPin")));
-        QVERIFY(s.pinState()->property("locked").toBool());
-        QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_error")),
-                 QStringLiteral("Неверный код 0:20"));
-        QVERIFY(s.services.logContains(
-            QStringLiteral("Блокировка ввода PIN настроек восстановлена секунд[20]")));
-
-        s.services.scheduler().advance(Millis(20000));
-        QVERIFY(!guard->isLocked());
-        QTRY_VERIFY(s.window->activeFocusItem() &&
-                    s.window->activeFocusItem()->objectName() == QStringLiteral("code_input"));
-        s.type(QStringLiteral("4321"));
-        QTest::keyClick(s.window, Qt::Key_Return);
-        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }),
-                 qPrintable(s.dialogs().join(u',')));
-        GS_VERIFY_NO_QML_WARNINGS(s.warnings);
-    }
-
     void aLongerPinFromTheBackEndGetsAsManyCells() {
         Screen s(QStringLiteral("basic"), {}, {{"GS_STUB_SETTINGS_PIN", "654321"}});
         s.linkUp();
@@ -788,6 +734,61 @@ private Q_SLOTS:
         QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{QStringLiteral("alert")}; }),
                  qPrintable(s.dialogs().join(u',')));
         s.screenshot(QStringLiteral("dialog_disconnect_confirmation_") + tag);
+        GS_VERIFY_NO_QML_WARNINGS(s.warnings);
+    }
+
+    // Last: a restart inside the process leaves state behind that later tests trip over.
+    // One lock for both doors, and it survives a restart of the display.
+    void fiveWrongPinsLockBothDoorsAcrossARestart() {
+        Screen s;
+        s.linkUp();
+        s.knockAtTheDebugDoor();
+        for (int i = 0; i < SettingsPinGuard::maxWrongInRow; ++i) {
+            s.type(QStringLiteral("0000"));
+            s.tap(QStringLiteral("DialogSettingsPin_button"));
+            if (i + 1 < SettingsPinGuard::maxWrongInRow) {
+                for (int k = 0; k < 4; ++k) QTest::keyClick(s.window, Qt::Key_Backspace);
+            }
+        }
+        QVERIFY(sl<SettingsPinGuard>()->isLocked());
+        QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_error")),
+                 QStringLiteral("Неверный код 0:30"));
+
+        // The settings entry meets the same lock: even the right PIN does not open it.
+        sl<ToolsNavigator>()->clearBackStack();
+        QTRY_VERIFY(s.dialogs().isEmpty());
+        s.openSettings();
+        QTRY_VERIFY(s.shown(QStringLiteral("DialogSettingsPin")));
+        QVERIFY(s.pinState()->property("locked").toBool());
+        QTRY_VERIFY(s.window->activeFocusItem() &&
+                    s.window->activeFocusItem()->objectName() == QStringLiteral("code_input"));
+        s.type(QStringLiteral("4321"));
+        QCOMPARE(s.digits(), Screen::dots(0));
+        QTest::keyClick(s.window, Qt::Key_Return);
+        QCOMPARE(s.dialogs(), QStringList{ConnectDialogs::nameSettingsPin});
+
+        // A restart ten seconds into the lock: twenty seconds are left.
+        s.services.scheduler().advance(Millis(10000));
+        s.restartAndShow();
+        auto guard = sl<SettingsPinGuard>();
+        QVERIFY(guard->isLocked());
+        QCOMPARE(guard->lockRemaining(), Millis(20000));
+        s.openSettings();
+        QTRY_VERIFY(s.shown(QStringLiteral("DialogSettingsPin")));
+        QVERIFY(s.pinState()->property("locked").toBool());
+        QCOMPARE(s.text(QStringLiteral("DialogSettingsPin_error")),
+                 QStringLiteral("Неверный код 0:20"));
+        QVERIFY(s.services.logContains(
+            QStringLiteral("Блокировка ввода PIN настроек восстановлена секунд[20]")));
+
+        s.services.scheduler().advance(Millis(20000));
+        QVERIFY(!guard->isLocked());
+        QTRY_VERIFY(s.window->activeFocusItem() &&
+                    s.window->activeFocusItem()->objectName() == QStringLiteral("code_input"));
+        s.type(QStringLiteral("4321"));
+        QTest::keyClick(s.window, Qt::Key_Return);
+        QVERIFY2(s.waitFor([&] { return s.dialogs() == QStringList{ConnectDialogs::nameStatus}; }),
+                 qPrintable(s.dialogs().join(u',')));
         GS_VERIFY_NO_QML_WARNINGS(s.warnings);
     }
 };
