@@ -36,6 +36,7 @@
 #include "support/libs/translator/translator_service.h"
 #include "support/tools/screen_placement.h"
 #include "support/tools/tools_flushbar.h"
+#include "support/tools/tools_navigator.h"
 #include "support/tools/tools_storage.h"
 #include "support/utils/scheduler.h"
 
@@ -196,6 +197,9 @@ std::optional<PayloadData> App::tryParsePayloadData(const QStringList& args) {
 }
 
 void App::closeViews() {
+    // Whoever waits on a page or dialog ends now, while the services it may touch are there.
+    auto& registry = ServiceRegistry::instance();
+    if (registry.isRegistered<ToolsNavigator>()) registry.get<ToolsNavigator>()->closeAll();
     delete rootEngine.data();
     // Deferred deletions of the views run while their services are still there.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -75,16 +75,8 @@ QCoro::Task<void> setupDI(AppOverrides overrides) {
     r.registerLazySingleton<ServiceTerminals>(
         [] { return std::make_shared<ServiceTerminals>(sl<Scheduler>()); });
     r.registerLazySingleton<SettingsPinGuard>([config] {
-        // The back end's PIN only: the default is the guard's own fallback, and a display that
-        // has only the default must not look as if it had a PIN of its own.
         return std::make_shared<SettingsPinGuard>(
-            sl<Scheduler>(),
-            [] {
-                const auto& data = sl<ServiceTerminals>()->connectData();
-                return data && data->config.data && data->config.data->settingsPin
-                           ? *data->config.data->settingsPin
-                           : QString();
-            },
+            sl<Scheduler>(), [] { return sl<ServiceTerminals>()->getSettingsPin(); },
             [config] { return config->defaultSettingsPin(); }, sl<ToolsStorage>());
     });
     r.registerLazySingleton<ServiceAppContext>(

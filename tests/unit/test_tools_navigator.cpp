@@ -110,6 +110,36 @@ private Q_SLOTS:
         QVERIFY(!nav.popRoute(home));
         QCOMPARE(nav.routeNames(), (QStringList{"ScreenHome", "ScreenLogs", "alert"}));
     }
+
+    // A window going away must not leave anyone waiting: each waiter is a suspended coroutine
+    // that would otherwise never end (and holds whatever it captured).
+    void closingEverythingResumesEveryWaiterAtOnce() {
+        TestServices s;
+        FakeHost host;
+        ToolsNavigator nav;
+        nav.setHost(&host);
+        auto home = nav.open(QStringLiteral("ScreenHome"));
+        auto popped = nav.pushDialog(QStringLiteral("DialogPopped"), [] {});
+        auto open = nav.pushDialog(QStringLiteral("DialogOpen"), [] {});
+        QStringList heard;
+        open->onPopped([&](const QVariant& r) { heard << QStringLiteral("open ") + r.toString(); });
+        QVERIFY(nav.popRoute(popped, QStringLiteral("kept")));  // its delivery is still queued
+        auto waitHome = ToolsNavigator::completion(home);
+        auto waitPopped = ToolsNavigator::completion(popped);
+        auto waitOpen = ToolsNavigator::completion(open);
+        QVERIFY(!waitHome.isReady() && !waitPopped.isReady() && !waitOpen.isReady());
+
+        nav.closeAll();
+        QVERIFY(waitHome.isReady() && waitPopped.isReady() && waitOpen.isReady());
+        QVERIFY(nav.routeNames().isEmpty());
+        QVERIFY(!home->isOpen() && !open->isOpen());
+        QCOMPARE(heard, QStringList{"open "});
+        QCOMPARE(awaitTask(std::move(waitPopped)).toString(), QStringLiteral("kept"));
+        QVERIFY(!awaitTask(std::move(waitOpen)).isValid());
+        // The dropped queued delivery does not run a second time.
+        QCoreApplication::processEvents();
+        QCOMPARE(heard.size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestToolsNavigator)

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <utility>
 
 #include "support/errors/app_error.h"
 #include "support/libs/logger/logger.h"
@@ -114,19 +115,38 @@ void ToolsNavigator::remove(RouteHandle route, const QVariant& result) {
     }
     if (m_host) m_host->routesChanged();
     // Whoever waits resumes from the event loop, never inside the tap that closed the route.
+    m_delivering.push_back(route);
     QMetaObject::invokeMethod(
         m_context.get(),
-        [route] {
-            auto listeners = std::move(route->m_listeners);
-            for (auto& listener : listeners) {
-                try {
-                    listener(route->m_result);
-                } catch (const std::exception& e) {
-                    logE(QStringLiteral("route result listener failed [") + route->name() + u']',
-                         e);
-                }
-            }
-            route->m_done.complete();
+        [this, route] {
+            std::erase(m_delivering, route);
+            deliver(route);
         },
         Qt::QueuedConnection);
+}
+
+void ToolsNavigator::deliver(const RouteHandle& route) {
+    auto listeners = std::move(route->m_listeners);
+    for (auto& listener : listeners) {
+        try {
+            listener(route->m_result);
+        } catch (const std::exception& e) {
+            logE(QStringLiteral("route result listener failed [") + route->name() + u']', e);
+        }
+    }
+    route->m_done.complete();
+}
+
+void ToolsNavigator::closeAll() {
+    // Queued deliveries are dropped with the old context and made here instead, in pop order.
+    m_context = std::make_unique<QObject>();
+    std::vector<RouteHandle> ended = std::exchange(m_delivering, {});
+    std::vector<RouteHandle> open = std::exchange(m_routes, {});
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        (*it)->m_open = false;
+        (*it)->m_remove = nullptr;  // the views go with the window
+        ended.push_back(*it);
+    }
+    if (m_host) m_host->routesChanged();
+    for (const auto& route : ended) deliver(route);
 }

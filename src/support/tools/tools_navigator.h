@@ -78,6 +78,10 @@ public:
     bool popRoute(const RouteHandle& route, const QVariant& result = {});
     // Pops without a result as long as the stack can pop: only the first page stays.
     void clearBackStack();
+    // Ends every route, the first page too, without a result, and resumes whoever waits on
+    // them now, pending deliveries included: the window is going away and nothing may be
+    // left waiting for it.
+    void closeAll();
     // The first page stays; a dialog can always be closed.
     bool canPop() const;
 
@@ -88,9 +92,11 @@ public:
 
 private:
     void remove(RouteHandle route, const QVariant& result);
+    void deliver(const RouteHandle& route);
 
     NavigatorHost* m_host = nullptr;
-    std::vector<RouteHandle> m_routes;  // bottom to top
+    std::vector<RouteHandle> m_routes;     // bottom to top
+    std::vector<RouteHandle> m_delivering;  // popped, completion still queued
     quint64 m_nextId = 0;
     // Completions are delivered from the event loop and die with the navigator.
     std::unique_ptr<QObject> m_context;

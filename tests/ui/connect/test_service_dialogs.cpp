@@ -737,7 +737,6 @@ private Q_SLOTS:
         GS_VERIFY_NO_QML_WARNINGS(s.warnings);
     }
 
-    // Last: a restart inside the process leaves state behind that later tests trip over.
     // One lock for both doors, and it survives a restart of the display.
     void fiveWrongPinsLockBothDoorsAcrossARestart() {
         Screen s;
