@@ -43,6 +43,7 @@ class TestWidgetLinkHealth : public QObject {
 private Q_SLOTS:
     // A display without a settings PIN says so in red; one with a PIN shows its lock.
     void settingsPinLine_data() {
+        // `configured`: the back end's PIN at the last connect; null when it gave none.
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("fallback");
         QTest::addColumn<int>("wrong");
@@ -53,13 +54,13 @@ private Q_SLOTS:
         QTest::newRow("set, locked")
             << "4321"
             << "" << 5 << "PIN настроек: задан, ввод заблокирован ещё 30 с" << false;
-        QTest::newRow("none configured, default in force")
-            << ""
-            << "1111" << 0 << "PIN настроек: не задан, экран отладки просит PIN по умолчанию"
-            << true;
+        QTest::newRow("not paired yet, the default in force")
+            << QString() << "1111" << 0 << "PIN настроек: задан" << false;
+        QTest::newRow("emptied by the back end, default in force")
+            << QStringLiteral("") << "1111" << 0
+            << "PIN настроек: не задан, экран отладки просит PIN по умолчанию" << true;
         QTest::newRow("none at all")
-            << ""
-            << "" << 0 << "PIN настроек: не задан, служебные экраны открыты" << true;
+            << QString() << "" << 0 << "PIN настроек: не задан, служебные экраны открыты" << true;
     }
     void settingsPinLine() {
         QFETCH(QString, configured);
@@ -71,7 +72,7 @@ private Q_SLOTS:
         config->values.insert(QStringLiteral("device/default_settings_pin"), fallback);
         TestServices services(config);
         awaitTask(sl<ToolsStorage>()->init());
-        if (!configured.isEmpty()) {
+        if (!configured.isNull()) {
             // The PIN the back end gave at the last connect.
             ConnectResponse connect;
             connect.config.data = TerminalConfigData{std::nullopt, configured};
