@@ -56,6 +56,9 @@ struct StubSettings {
     int tokenLifetimeSeconds = 300;
     QString rabbitHost = QStringLiteral("127.0.0.1");
     QString rabbitPort = QStringLiteral("5672");
+    // Where the POS simulator itself publishes, when the display is sent elsewhere (its TLS
+    // listener, another node of the cluster); empty: the same host and port.
+    QString posRabbitHost, posRabbitPort;
     QString rabbitUser;
     QString rabbitPassword;
     QString rabbitVhost = QStringLiteral("/");

@@ -19,6 +19,10 @@ struct AmqpConnectionSettings {
     QString virtualHost = QStringLiteral("/");
     QString user;
     QString password;
+    // TLS to the broker. The peer's chain is checked against caFile (empty: the system's CA
+    // store) and its certificate must name `host`.
+    bool tls = false;
+    QString caFile;
     int maxConnectionAttempts = 5;
     Millis reconnectWaitTime{1500};
     // While waiting between attempts on a broker that was away, how often its port is probed

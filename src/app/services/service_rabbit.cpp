@@ -4,6 +4,7 @@
 #include "app/services/amqp_client_rabbitmq.h"
 #include "app/services/amqp_service.h"
 #include "app/services/service_connection_health.h"
+#include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/records/bounded_json.h"
@@ -34,6 +35,27 @@ QString orNull(const std::optional<QString>& v) {
 }
 QString boolText(bool v) {
     return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+constexpr int kAmqpsPort = 5671;
+
+// "[broker] tls": true or false say so; unset, the broker's TLS port means TLS.
+void applyBrokerTls(AmqpConnectionSettings& s) {
+    auto& registry = ServiceRegistry::instance();
+    const auto config = registry.isRegistered<Config>() ? registry.get<Config>() : nullptr;
+    const QString tls =
+        config ? config->value(QStringLiteral("broker/tls")).trimmed().toLower() : QString();
+    if (tls == u"true") {
+        s.tls = true;
+    } else if (tls == u"false") {
+        s.tls = false;
+    } else {
+        if (!tls.isEmpty())
+            logE(QStringLiteral("Настройка broker/tls не true и не false value[") + tls +
+                 QStringLiteral("], решает порт брокера"));
+        s.tls = s.port == kAmqpsPort;
+    }
+    s.caFile = config ? config->value(QStringLiteral("broker/ca_file")).trimmed() : QString();
 }
 
 }  // namespace
@@ -74,6 +96,7 @@ AmqpConnectionSettings ServiceRabbit::connectionSettings(const RabbitMQConfig& c
     s.virtualHost = config.vhost;
     s.user = config.user;
     s.password = config.password;
+    applyBrokerTls(s);
     s.maxConnectionAttempts = 5;
     s.reconnectWaitTime = Millis(1500);
     s.brokerProbePeriod = ProbedWait::probePeriod();
