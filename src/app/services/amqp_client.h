@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@ struct AmqpConnectionSettings {
     // store) and its certificate must name `host`.
     bool tls = false;
     QString caFile;
+    // The addresses `host` stands for, tried in this order; unset: the system's resolver.
+    std::function<QStringList(const QString& host)> resolveHost;
     int maxConnectionAttempts = 5;
     Millis reconnectWaitTime{1500};
     // While waiting between attempts on a broker that was away, how often its port is probed

@@ -401,24 +401,32 @@ private:
         }
     }
 
-    // One TCP connect to the broker's port, closed at once; no AMQP is spoken.
+    // One TCP connect to the broker's port on each of its addresses until one accepts, closed at
+    // once; no AMQP is spoken. Any node of the cluster coming back counts.
     bool portAccepts(Millis timeout) const {
-        amqp_connection_state_t probe = amqp_new_connection();
-        amqp_socket_t* socket = amqp_tcp_socket_new(probe);
-        // Over every address of the name: a node of the cluster coming back counts.
-        const std::string host = m_settings.host.toStdString();
         const auto ms = std::min<long long>(timeout.count(), 1000);
-        timeval openTimeout{long(ms / 1000), long((ms % 1000) * 1000)};
-        const bool accepted =
-            socket && amqp_socket_open_noblock(socket, host.c_str(), m_settings.port,
-                                               &openTimeout) == AMQP_STATUS_OK;
-        amqp_destroy_connection(probe);
-        return accepted;
+        for (const std::string& address : resolve()) {
+            amqp_connection_state_t probe = amqp_new_connection();
+            amqp_socket_t* socket = amqp_tcp_socket_new(probe);
+            timeval openTimeout{long(ms / 1000), long((ms % 1000) * 1000)};
+            const bool accepted =
+                socket && amqp_socket_open_noblock(socket, address.c_str(), m_settings.port,
+                                                   &openTimeout) == AMQP_STATUS_OK;
+            amqp_destroy_connection(probe);
+            if (accepted) return true;
+        }
+        return false;
     }
 
     // The addresses the broker's host name stands for, in the resolver's order: a cluster behind
     // one name is tried node by node.
     std::vector<std::string> resolve() const {
+        if (m_settings.resolveHost) {
+            std::vector<std::string> out;
+            for (const QString& a : m_settings.resolveHost(m_settings.host))
+                out.push_back(a.toStdString());
+            return out;
+        }
         const std::string host = m_settings.host.toStdString();
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;

@@ -1,0 +1,155 @@
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include "app/api/payloads_rest_client.h"
+#include "app/app.h"
+#include "app/models/app_context.h"
+#include "app/services/amqp_client_rabbitmq.h"
+#include "app/services/service_app_context.h"
+#include "app/services/service_auth.h"
+#include "app/services/service_connection_health.h"
+#include "app/services/service_device.h"
+#include "app/services/service_payloads.h"
+#include "app/services/service_rabbit.h"
+#include "app/services/service_rabbit_link.h"
+#include "app/services/service_terminals.h"
+#include "backend_stub.h"
+#include "rabbit_test_broker.h"
+#include "support/tools/tools_storage.h"
+#include "test_support.h"
+
+namespace {
+QJsonObject context(const QString& orderId) {
+    return QJsonObject{{"terminalId", "pos-terminal-1"},
+                       {"currentIikoScreen", "OrderScreen"},
+                       {"orderOpened", true},
+                       {"order", QJsonObject{{"id", orderId}, {"status", "New"}}}};
+}
+
+std::optional<QString> currentOrderId() {
+    const auto ctx = sl<ServiceAppContext>()->context();
+    if (!ctx || !ctx->order) return std::nullopt;
+    return ctx->order->id;
+}
+
+// A second broker node as the display sees it: 127.0.0.2 on the broker's port, relayed to the
+// real node. Stopping it refuses new connections and drops the ones it carries.
+class RelayNode : public QObject {
+public:
+    RelayNode(int port, QString target) : m_port(port), m_target(std::move(target)) {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* in = m_server.nextPendingConnection()) {
+                auto* out = new QTcpSocket(in);
+                connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
+                connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+                connect(out, &QTcpSocket::disconnected, in, &QTcpSocket::abort);
+                connect(in, &QTcpSocket::disconnected, in, &QObject::deleteLater);
+                m_carried << in;
+                out->connectToHost(m_target, quint16(m_port));
+            }
+        });
+    }
+    bool start() {
+        return m_server.listen(QHostAddress(QStringLiteral("127.0.0.2")), quint16(m_port));
+    }
+    void stop() {
+        m_server.close();
+        for (const auto& in : std::as_const(m_carried))
+            if (in) in->abort();
+    }
+    int carried() const { return int(m_carried.size()); }
+
+private:
+    QTcpServer m_server;
+    int m_port;
+    QString m_target;
+    QList<QPointer<QTcpSocket>> m_carried;
+};
+}  // namespace
+
+// A broker cluster behind one name: the display goes node by node, and on to the next one when
+// the node it is on stops.
+class TestRabbitBrokerFailover : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void nextNodeTakesOverWhenTheFirstStops() {
+        RabbitTestBroker broker;
+        if (!broker.isConfigured()) QSKIP("no test broker in the environment");
+        RelayNode first(broker.port, broker.host);
+        if (!first.start()) QSKIP("127.0.0.2 cannot be listened on here");
+
+        TestServices services;
+        BackendStub stub({{QStringLiteral("GS_STUB_RABBIT_HOST"), QStringLiteral("broker.test")},
+                          {QStringLiteral("GS_STUB_RABBIT_PORT"), QString::number(broker.port)},
+                          {QStringLiteral("GS_STUB_POS_RABBIT_HOST"), broker.host},
+                          {QStringLiteral("GS_STUB_RABBIT_USER"), broker.user},
+                          {QStringLiteral("GS_STUB_RABBIT_PASSWORD"), broker.password},
+                          {QStringLiteral("GS_STUB_RABBIT_VHOST"), broker.vhost}});
+        auto& r = ServiceRegistry::instance();
+        r.registerSingleton<Scheduler>(std::make_shared<RealScheduler>());
+        r.registerSingleton<Config>(TestConfig::forStub(stub));
+        // The cluster's name stands for the relay first, then the node itself.
+        r.registerLazySingleton<ServiceRabbit>([] {
+            return std::make_shared<ServiceRabbit>(
+                std::make_shared<ServiceRabbitLinkRegistry>(), [](const AmqpConnectionSettings& s) {
+                    AmqpConnectionSettings named = s;
+                    named.resolveHost = [](const QString&) {
+                        return QStringList{QStringLiteral("127.0.0.2"),
+                                           QStringLiteral("127.0.0.1")};
+                    };
+                    return std::make_shared<AmqpClientRabbitmq>(named);
+                });
+        });
+        awaitTask(setupDI());
+        awaitTask(sl<ToolsStorage>()->init());
+        sl<ServiceDevice>()->init();
+        sl<ServicePayloads>()->init();
+        sl<ServiceTerminals>()->init();
+        const QJsonObject terminalInfo{
+            {"terminal", QJsonObject{{"id", "pos-terminal-1"}, {"name", "Касса 1"}}},
+            {"terminal_group", QJsonObject{{"id", "g"}, {"name", "Зал"}}},
+            {"restaurant",
+             QJsonObject{
+                 {"name", "Демо"}, {"company_name", "Демо"}, {"address", "ул. Примерная, 1"}}}};
+        const QJsonObject connection{{"terminal_id", "pos-terminal-1"},
+                                     {"component_name", "iiko-plugin"}};
+        stub.post(QStringLiteral("/_stub/payloads/PAIR42"),
+                  QJsonObject{{"seconds_left", 600},
+                              {"payload", QJsonObject{{"connection", connection},
+                                                      {"terminal_info", terminalInfo}}}});
+        stub.post(QStringLiteral("/_stub/context"), context(QStringLiteral("from-subscribe")));
+        awaitTask(sl<ServiceAuth>()->getNewToken(false));
+        sl<ServicePayloads>()->setData(
+            awaitTask(sl<PayloadsRestClient>()->getPayload(QStringLiteral("PAIR42"))));
+        awaitTask(sl<ServiceTerminals>()->sendConnect(false), nullptr, 30000);
+        awaitTask(sl<ServiceTerminals>()->sendSubscribe());
+        // On the first node.
+        QCOMPARE(first.carried(), 1);
+        QVERIFY(sl<ServiceRabbit>()->isConnected());
+
+        QElapsedTimer sinceStop;
+        first.stop();
+        sinceStop.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!sl<ServiceRabbit>()->isConnected(), 5000);
+        // The POS goes on changing the order; its changes reach the display through the second
+        // node once the display is there.
+        QElapsedTimer waited;
+        waited.start();
+        while (currentOrderId() != QStringLiteral("after-failover") && waited.elapsed() < 15000) {
+            stub.post(QStringLiteral("/_stub/pos/publish"),
+                      QJsonObject{{"context", context(QStringLiteral("after-failover"))}});
+            QTest::qWait(100);
+        }
+        QCOMPARE(currentOrderId(), std::optional<QString>(QStringLiteral("after-failover")));
+        qInfo("failover: the next context was applied %lld ms after the node stopped",
+              sinceStop.elapsed());
+        QCOMPARE(first.carried(), 1);
+        QVERIFY(sl<ServiceRabbit>()->isConnected());
+        QCOMPARE(sl<ServiceConnectionHealth>()->totalReconnects(), qint64(1));
+        awaitTask(sl<ServiceRabbit>()->stopListen(), nullptr, 30000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRabbitBrokerFailover)
+#include "test_rabbit_broker_failover.moc"
