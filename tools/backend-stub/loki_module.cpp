@@ -108,6 +108,9 @@ private:
                 }
                 state.lokiNewest.insert(key, std::max(newest, ns));
                 accepted.append(entry);
+                const QString line = entry.at(1).toString();
+                if (line.startsWith(QStringLiteral("event=fleet_health ")))
+                    state.fleetHealth.append(checkFleetHealth(line));
             }
             state.lokiStreams.append(QJsonObject{{"stream", labels}, {"values", accepted}});
         }
@@ -116,6 +119,71 @@ private:
                                  " out of " + QByteArray::number(total));
         }
         return StubReply{204, {}, {}};
+    }
+
+    // logfmt as LogQL's parser reads it: key=value pairs, values bare or double-quoted with
+    // backslash escapes.
+    static QList<QPair<QString, QString>> logfmt(const QString& line, QString& problem) {
+        QList<QPair<QString, QString>> out;
+        qsizetype i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && line[i] == u' ') ++i;
+            if (i >= line.size()) break;
+            const qsizetype eq = line.indexOf(u'=', i);
+            if (eq < 0) {
+                problem = QStringLiteral("a field without '='");
+                return out;
+            }
+            const QString key = line.mid(i, eq - i);
+            i = eq + 1;
+            QString value;
+            if (i < line.size() && line[i] == u'"') {
+                ++i;
+                while (i < line.size() && line[i] != u'"') {
+                    if (line[i] == u'\\' && i + 1 < line.size()) ++i;
+                    value += line[i++];
+                }
+                if (i >= line.size()) {
+                    problem = QStringLiteral("an unterminated quote");
+                    return out;
+                }
+                ++i;
+            } else {
+                while (i < line.size() && line[i] != u' ') value += line[i++];
+            }
+            out.append({key, value});
+        }
+        return out;
+    }
+
+    // The fixed keys in their order; numbers where a dashboard unwraps them.
+    static QJsonObject checkFleetHealth(const QString& line) {
+        static const QStringList keys{
+            "event",          "version",         "display",        "terminal",
+            "restaurant",     "link",            "link_since_s",   "context_age_s",
+            "apply_samples",  "apply_p50_ms",    "apply_p95_ms",   "reconnects",
+            "reconnects_total", "ignored_address", "ignored_method", "ignored_pairing",
+            "ignored_future", "ignored_old",     "ignored_other",  "decode_errors",
+            "stale_order_s",  "rss_kb"};
+        static const QRegularExpression number(QStringLiteral("^-?[0-9]{1,19}$"));
+        QString problem;
+        const auto fields = logfmt(line, problem);
+        QJsonObject parsed;
+        for (const auto& [k, v] : fields) parsed.insert(k, v);
+        if (problem.isEmpty() && fields.size() != keys.size())
+            problem = QStringLiteral("%1 fields, %2 expected").arg(fields.size()).arg(keys.size());
+        for (qsizetype i = 0; problem.isEmpty() && i < keys.size(); ++i) {
+            const auto& [k, v] = fields[i];
+            if (k != keys[i])
+                problem = QStringLiteral("field %1 is [%2], [%3] expected").arg(i).arg(k, keys[i]);
+            else if (i >= 6 && !number.match(v).hasMatch())
+                problem = QStringLiteral("[%1] is not a number: [%2]").arg(k, v);
+            else if (k == u"link" && v != u"up" && v != u"down")
+                problem = QStringLiteral("[link] is neither up nor down: [%1]").arg(v);
+            else if ((k == u"version" || k == u"display") && v.isEmpty())
+                problem = QStringLiteral("[%1] is empty").arg(k);
+        }
+        return QJsonObject{{"fields", parsed}, {"problem", problem}};
     }
 
     static QByteArray timeText(qint64 ns) {

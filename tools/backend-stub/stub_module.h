@@ -92,6 +92,9 @@ struct StubState {
     QString lokiDown;
     int lokiDownStatus = 500;
     int lokiRefused = 0;
+    // Every fleet health line pushed, as a dashboard would read it: its fields, and what is
+    // wrong with its shape ("" when nothing).
+    QJsonArray fleetHealth;
 
     bool isAuthorized(const StubRequest& r) const;
 };

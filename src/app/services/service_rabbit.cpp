@@ -12,11 +12,11 @@
 #include "support/utils/run_detached.h"
 
 namespace {
-const QString kIgnoredAddress = QStringLiteral("несовпадение_terminal_или_component");
-const QString kIgnoredMethod = QStringLiteral("неподдерживаемый_метод");
-const QString kIgnoredPairing = QStringLiteral("несовпадение_payload_terminal");
-const QString kIgnoredFuture = QStringLiteral("createdAt_из_будущего");
-const QString kIgnoredOld = QStringLiteral("старое_сообщение");
+const QString& kIgnoredAddress = ServiceRabbit::kIgnoredAddress;
+const QString& kIgnoredMethod = ServiceRabbit::kIgnoredMethod;
+const QString& kIgnoredPairing = ServiceRabbit::kIgnoredPairing;
+const QString& kIgnoredFuture = ServiceRabbit::kIgnoredFuture;
+const QString& kIgnoredOld = ServiceRabbit::kIgnoredOld;
 
 constexpr qint64 kFutureLimitSecs = 300;
 constexpr qint64 kReorderToleranceMs = 10000;
