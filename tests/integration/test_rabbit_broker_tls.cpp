@@ -34,15 +34,19 @@ std::optional<QString> currentOrderId() {
 struct TlsLink {
     RabbitTestBroker broker;
     TestServices services;
-    BackendStub stub{{{QStringLiteral("GS_STUB_RABBIT_HOST"), QStringLiteral("localhost")},
-                      {QStringLiteral("GS_STUB_RABBIT_PORT"), QString::number(broker.tlsPort)},
-                      {QStringLiteral("GS_STUB_POS_RABBIT_HOST"), broker.host},
-                      {QStringLiteral("GS_STUB_POS_RABBIT_PORT"), QString::number(broker.port)},
-                      {QStringLiteral("GS_STUB_RABBIT_USER"), broker.user},
-                      {QStringLiteral("GS_STUB_RABBIT_PASSWORD"), broker.password},
-                      {QStringLiteral("GS_STUB_RABBIT_VHOST"), broker.vhost}}};
+    BackendStub stub;
 
-    explicit TlsLink(const QString& caFile) {
+    static QHash<QString, QString> stubEnv(const RabbitTestBroker& b, const QString& host) {
+        return {{QStringLiteral("GS_STUB_RABBIT_HOST"), host},
+                {QStringLiteral("GS_STUB_RABBIT_PORT"), QString::number(b.tlsPort)},
+                {QStringLiteral("GS_STUB_POS_RABBIT_HOST"), b.host},
+                {QStringLiteral("GS_STUB_POS_RABBIT_PORT"), QString::number(b.port)},
+                {QStringLiteral("GS_STUB_RABBIT_USER"), b.user},
+                {QStringLiteral("GS_STUB_RABBIT_PASSWORD"), b.password},
+                {QStringLiteral("GS_STUB_RABBIT_VHOST"), b.vhost}};
+    }
+
+    TlsLink(const QString& caFile, const QString& host) : stub(stubEnv(broker, host)) {
         auto& r = ServiceRegistry::instance();
         // Real time: the broker's heartbeats and the topology wait run on the clock.
         r.registerSingleton<Scheduler>(std::make_shared<RealScheduler>());
@@ -85,7 +89,7 @@ private Q_SLOTS:
     }
 
     void pairsSubscribesAndFollowsThePosOverTls() {
-        TlsLink link(RabbitTestBroker().caFile());
+        TlsLink link(RabbitTestBroker().caFile(), QStringLiteral("localhost"));
         awaitTask(sl<ServiceTerminals>()->sendConnect(false), nullptr, 30000);
         QVERIFY(sl<ServiceRabbit>()->isConnected());
         awaitTask(sl<ServiceTerminals>()->sendSubscribe());
@@ -109,8 +113,29 @@ private Q_SLOTS:
         awaitTask(sl<ServiceRabbit>()->stopListen(), nullptr, 30000);
     }
 
-    void certificateFromAnotherCaIsRefusedAndReported() {
-        TlsLink link(RabbitTestBroker().otherCaFile());
+    // Each check that can fail, named in the health monitor's line and counted in its summary.
+    void brokerThatFailsACheckIsRefusedAndReported_data() {
+        QTest::addColumn<QString>("caFile");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("failure");
+        const RabbitTestBroker b;
+        // The node sends its CA along, which such a display does not trust.
+        const QString untrusted = QStringLiteral(
+            "TLS: broker certificate chain rejected [self-signed certificate in certificate "
+            "chain]");
+        QTest::newRow("certificate from another CA")
+            << b.otherCaFile() << QStringLiteral("localhost") << untrusted;
+        QTest::newRow("test CA not in the system store")
+            << QString() << QStringLiteral("localhost") << untrusted;
+        QTest::newRow("certificate for another name")
+            << b.caFile() << QStringLiteral("127.0.0.1")
+            << QStringLiteral("TLS: broker certificate does not name host [127.0.0.1]");
+    }
+    void brokerThatFailsACheckIsRefusedAndReported() {
+        QFETCH(QString, caFile);
+        QFETCH(QString, host);
+        QFETCH(QString, failure);
+        TlsLink link(caFile, host);
         bool failed = false;
         try {
             awaitTask(sl<ServiceTerminals>()->sendConnect(false), nullptr, 60000);
@@ -123,10 +148,10 @@ private Q_SLOTS:
         QVERIFY(health->rabbitErrors() > 0);
         QVERIFY(!health->isRabbitConnectedNow());
         // Which check failed, in the health monitor's line and in its summary.
-        // The node sends its CA along, which the display does not trust.
-        QVERIFY(link.services.logLines().join(QChar(10)).contains(QRegularExpression(
-            QStringLiteral("Мониторинг подключения: ошибка Rabbit \\[.*TLS: broker certificate "
-                           "chain rejected \\[self-signed certificate in certificate chain\\]"))));
+        QVERIFY2(link.services.logLines().join(QChar(10)).contains(QRegularExpression(
+                     QStringLiteral("Мониторинг подключения: ошибка Rabbit \\[.*") +
+                     QRegularExpression::escape(failure))),
+                 qPrintable(failure));
         health->logWindowSummary();
         QVERIFY(link.services.logLines().last().contains(QRegularExpression(
             QStringLiteral("rabbitПодключенСейчас\\[false\\].*rabbitОшибки\\[[1-9]"))));

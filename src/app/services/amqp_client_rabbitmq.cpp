@@ -2,7 +2,11 @@
 
 #include <amqp.h>
 #include <amqp_tcp_socket.h>
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <netdb.h>
+#endif
 #include <QFuture>
 #include <QMetaObject>
 #include <QPointer>
