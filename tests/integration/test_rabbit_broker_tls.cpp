@@ -1,33 +1,16 @@
 #include <QtTest>
 
-#include "app/api/payloads_rest_client.h"
-#include "app/app.h"
-#include "app/models/app_context.h"
-#include "app/services/service_app_context.h"
-#include "app/services/service_auth.h"
 #include "app/services/service_connection_health.h"
-#include "app/services/service_device.h"
-#include "app/services/service_payloads.h"
 #include "app/services/service_rabbit.h"
 #include "app/services/service_terminals.h"
 #include "backend_stub.h"
+#include "paired_display.h"
 #include "rabbit_test_broker.h"
-#include "support/tools/tools_storage.h"
 #include "test_support.h"
 
 namespace {
-QJsonObject context(const QString& orderId) {
-    return QJsonObject{{"terminalId", "pos-terminal-1"},
-                       {"currentIikoScreen", "OrderScreen"},
-                       {"orderOpened", true},
-                       {"order", QJsonObject{{"id", orderId}, {"status", "New"}}}};
-}
-
-std::optional<QString> currentOrderId() {
-    const auto ctx = sl<ServiceAppContext>()->context();
-    if (!ctx || !ctx->order) return std::nullopt;
-    return ctx->order->id;
-}
+using paired_display::currentOrderId;
+using paired_display::posContext;
 
 // The display paired to the stand-in back end, which sends it to the node's TLS listener by
 // name; the POS simulator publishes on the plain listener of the same node.
@@ -54,27 +37,7 @@ struct TlsLink {
         config->values.insert(QStringLiteral("broker/tls"), QStringLiteral("true"));
         config->values.insert(QStringLiteral("broker/ca_file"), caFile);
         r.registerSingleton<Config>(config);
-        awaitTask(setupDI());
-        awaitTask(sl<ToolsStorage>()->init());
-        sl<ServiceDevice>()->init();
-        sl<ServicePayloads>()->init();
-        sl<ServiceTerminals>()->init();
-        const QJsonObject terminalInfo{
-            {"terminal", QJsonObject{{"id", "pos-terminal-1"}, {"name", "Касса 1"}}},
-            {"terminal_group", QJsonObject{{"id", "g"}, {"name", "Зал"}}},
-            {"restaurant",
-             QJsonObject{
-                 {"name", "Демо"}, {"company_name", "Демо"}, {"address", "ул. Примерная, 1"}}}};
-        const QJsonObject connection{{"terminal_id", "pos-terminal-1"},
-                                     {"component_name", "iiko-plugin"}};
-        stub.post(QStringLiteral("/_stub/payloads/PAIR42"),
-                  QJsonObject{{"seconds_left", 600},
-                              {"payload", QJsonObject{{"connection", connection},
-                                                      {"terminal_info", terminalInfo}}}});
-        stub.post(QStringLiteral("/_stub/context"), context(QStringLiteral("from-subscribe")));
-        awaitTask(sl<ServiceAuth>()->getNewToken(false));
-        sl<ServicePayloads>()->setData(
-            awaitTask(sl<PayloadsRestClient>()->getPayload(QStringLiteral("PAIR42"))));
+        paired_display::bootAndPair(stub, posContext(QStringLiteral("from-subscribe")));
     }
 };
 }  // namespace
@@ -97,7 +60,7 @@ private Q_SLOTS:
 
         QVERIFY(link.stub
                     .post(QStringLiteral("/_stub/pos/publish"),
-                          QJsonObject{{"context", context(QStringLiteral("live-over-tls"))}})
+                          QJsonObject{{"context", posContext(QStringLiteral("live-over-tls"))}})
                     .toObject()
                     .value("published")
                     .toBool());

@@ -28,9 +28,8 @@ public:
             return text(state.lokiDownStatus, "server is down");
         }
         const QByteArray expected =
-            "Basic " + (state.settings.lokiUser + u':' + state.settings.lokiPassword)
-                           .toUtf8()
-                           .toBase64();
+            "Basic " +
+            (state.settings.lokiUser + u':' + state.settings.lokiPassword).toUtf8().toBase64();
         if (state.settings.lokiUser.isEmpty() || r.header("authorization") != expected)
             return text(401, "Unauthorized");
         if (r.header("x-scope-orgid") != "guest-screen") return text(401, "no org id");
@@ -61,8 +60,7 @@ private:
             if (!streams.at(i).isObject() || !s.value("stream").isObject())
                 return text(400, where + "\"stream\" must be an object of labels");
             const QJsonObject labels = s.value("stream").toObject();
-            if (labels.isEmpty())
-                return text(400, where + "at least one label pair is required");
+            if (labels.isEmpty()) return text(400, where + "at least one label pair is required");
             for (auto it = labels.begin(); it != labels.end(); ++it) {
                 if (!labelName.match(it.key()).hasMatch())
                     return text(400, where + "invalid label name \"" + it.key().toUtf8() + '"');
@@ -70,8 +68,7 @@ private:
                     return text(400, where + "label \"" + it.key().toUtf8() +
                                          "\" must have a non-empty text value");
             }
-            if (!s.value("values").isArray())
-                return text(400, where + "\"values\" must be a list");
+            if (!s.value("values").isArray()) return text(400, where + "\"values\" must be a list");
             const QJsonArray values = s.value("values").toArray();
             for (qsizetype j = 0; j < values.size(); ++j) {
                 const QJsonArray entry = values.at(j).toArray();
@@ -94,15 +91,14 @@ private:
                 const QJsonArray entry = v.toArray();
                 const qint64 ns = entry.at(0).toString().toLongLong();
                 const qint64 newest = state.lokiNewest.value(key, 0);
-                const qint64 oldest = newest - qint64(state.settings.lokiMaxBehindSeconds) *
-                                                   1000 * 1000 * 1000;
+                const qint64 oldest =
+                    newest - qint64(state.settings.lokiMaxBehindSeconds) * 1000 * 1000 * 1000;
                 if (newest > 0 && ns < oldest) {
                     if (++ignored == 1) {
-                        firstIgnored =
-                            "entry with timestamp " + timeText(ns) +
-                            " ignored, reason: 'entry too far behind, oldest acceptable "
-                            "timestamp is: " +
-                            timeText(oldest) + "' for stream: " + key.toUtf8();
+                        firstIgnored = "entry with timestamp " + timeText(ns) +
+                                       " ignored, reason: 'entry too far behind, oldest acceptable "
+                                       "timestamp is: " +
+                                       timeText(oldest) + "' for stream: " + key.toUtf8();
                     }
                     continue;
                 }
@@ -158,13 +154,28 @@ private:
 
     // The fixed keys in their order; numbers where a dashboard unwraps them.
     static QJsonObject checkFleetHealth(const QString& line) {
-        static const QStringList keys{
-            "event",          "version",         "display",        "terminal",
-            "restaurant",     "link",            "link_since_s",   "context_age_s",
-            "apply_samples",  "apply_p50_ms",    "apply_p95_ms",   "reconnects",
-            "reconnects_total", "ignored_address", "ignored_method", "ignored_pairing",
-            "ignored_future", "ignored_old",     "ignored_other",  "decode_errors",
-            "stale_order_s",  "rss_kb"};
+        static const QStringList keys{"event",
+                                      "version",
+                                      "display",
+                                      "terminal",
+                                      "restaurant",
+                                      "link",
+                                      "link_since_s",
+                                      "context_age_s",
+                                      "apply_samples",
+                                      "apply_p50_ms",
+                                      "apply_p95_ms",
+                                      "reconnects",
+                                      "reconnects_total",
+                                      "ignored_address",
+                                      "ignored_method",
+                                      "ignored_pairing",
+                                      "ignored_future",
+                                      "ignored_old",
+                                      "ignored_other",
+                                      "decode_errors",
+                                      "stale_order_s",
+                                      "rss_kb"};
         static const QRegularExpression number(QStringLiteral("^-?[0-9]{1,19}$"));
         QString problem;
         const auto fields = logfmt(line, problem);
@@ -187,9 +198,7 @@ private:
     }
 
     static QByteArray timeText(qint64 ns) {
-        return QDateTime::fromMSecsSinceEpoch(ns / 1000000, Qt::UTC)
-            .toString(Qt::ISODate)
-            .toUtf8();
+        return QDateTime::fromMSecsSinceEpoch(ns / 1000000, Qt::UTC).toString(Qt::ISODate).toUtf8();
     }
 };
 }  // namespace
