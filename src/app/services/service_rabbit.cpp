@@ -12,11 +12,6 @@
 #include "support/utils/run_detached.h"
 
 namespace {
-const QString& kIgnoredAddress = ServiceRabbit::kIgnoredAddress;
-const QString& kIgnoredMethod = ServiceRabbit::kIgnoredMethod;
-const QString& kIgnoredPairing = ServiceRabbit::kIgnoredPairing;
-const QString& kIgnoredFuture = ServiceRabbit::kIgnoredFuture;
-const QString& kIgnoredOld = ServiceRabbit::kIgnoredOld;
 
 constexpr qint64 kFutureLimitSecs = 300;
 constexpr qint64 kReorderToleranceMs = 10000;
