@@ -13,7 +13,6 @@
 #include "app/services/service_stale_order.h"
 #include "app/services/service_terminals.h"
 #include "support/app/service_registry.h"
-#include "support/app/watchdog_notifier.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/records/json_serializable_model.h"
 #include "support/libs/rest/credential_mask.h"
@@ -97,7 +96,6 @@ void ScreenHomeState::itemChange(ItemChange change, const ItemChangeData& value)
                                       QObject::disconnect(*connection);
                                       if (m_firstFrameSeen) return;
                                       m_firstFrameSeen = true;
-                                      sl<WatchdogNotifier>()->homeFrameDrawn(this->window());
                                       checkConfig();
                                   }),
                           Qt::QueuedConnection);

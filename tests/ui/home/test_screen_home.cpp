@@ -17,7 +17,6 @@
 #include "app/services/service_terminals.h"
 #include "qml_test_support.h"
 #include "stub_app.h"
-#include "support/app/watchdog_notifier.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_navigator.h"
 #include "support/tools/tools_progress_indicator.h"
@@ -184,11 +183,8 @@ private Q_SLOTS:
 
     void linksAfterTheFirstFrame() {
         Home home;
-        QVERIFY(!sl<WatchdogNotifier>()->isReady());
         home.show();
         QTRY_VERIFY_WITH_TIMEOUT((home.pump(50), sl<ServiceTerminals>()->subscribedAt()), 15000);
-        // The same first frame tells the service manager the display is up.
-        QVERIFY(sl<WatchdogNotifier>()->isReady());
         QCOMPARE(home.stub.logins(), 1);
         QVERIFY(!home.item("DialogConnect"));
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
