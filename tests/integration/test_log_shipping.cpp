@@ -6,7 +6,10 @@
 #include "app/app.h"
 #include "app/models/app_context.h"
 #include "app/services/service_app_context.h"
+#include "app/services/service_connection_health.h"
 #include "app/services/service_log_sender.h"
+#include "app/services/service_payloads.h"
+#include "app/services/service_rabbit.h"
 #include "app/services/service_terminals.h"
 #include "backend_stub.h"
 #include "support/tools/tools_storage.h"
@@ -66,6 +69,49 @@ private Q_SLOTS:
     void cleanup() {
         m_services.reset();
         m_stub.reset();
+    }
+
+    void everyPushCarriesOneFleetHealthLineTheServerCanRead() {
+        RootPayload root;
+        root.secondsLeft = 1;
+        root.payload.connection.terminalId = QStringLiteral("pos-7");
+        root.payload.terminalInfo.restaurant.name = QStringLiteral("Кафе \"У моста\"");
+        sl<ServicePayloads>()->setData(root);
+        auto health = sl<ServiceConnectionHealth>();
+        health->markRabbitConnected();
+        health->markRabbitDisconnected();
+        health->markRabbitConnected();
+        for (const int ms : {120, 40, 80}) health->markContextUpdated(clock().now().addMSecs(-ms));
+        health->markRabbitIgnored(ServiceRabbit::kIgnoredOld);
+        health->markRabbitIgnored(QStringLiteral("что-то новое"));
+        seed(3, QStringLiteral("строка"));
+        sl<ServiceLogSender>()->init();
+        nextPush();
+        nextPush();
+
+        const QJsonArray lines = m_stub->loki().value("fleet_health").toArray();
+        QCOMPARE(lines.size(), 2);
+        for (const auto& l : lines) QCOMPARE(l.toObject().value("problem").toString(), QString());
+        const QJsonObject first = lines.at(0).toObject().value("fields").toObject();
+        QCOMPARE(first.value("display").toString(), sl<ServiceTerminals>()->terminalId());
+        QCOMPARE(first.value("terminal").toString(), QStringLiteral("pos-7"));
+        QCOMPARE(first.value("restaurant").toString(), QStringLiteral("Кафе \"У моста\""));
+        QCOMPARE(first.value("link").toString(), QStringLiteral("up"));
+        QCOMPARE(first.value("apply_samples").toString(), QStringLiteral("3"));
+        QCOMPARE(first.value("apply_p50_ms").toString(), QStringLiteral("80"));
+        QCOMPARE(first.value("apply_p95_ms").toString(), QStringLiteral("120"));
+        QCOMPARE(first.value("reconnects").toString(), QStringLiteral("1"));
+        QCOMPARE(first.value("ignored_old").toString(), QStringLiteral("1"));
+        QCOMPARE(first.value("ignored_other").toString(), QStringLiteral("1"));
+        QVERIFY(first.value("rss_kb").toString().toLongLong() > 0);
+        // The next period starts empty; totals go on.
+        const QJsonObject second = lines.at(1).toObject().value("fields").toObject();
+        QCOMPARE(second.value("apply_samples").toString(), QStringLiteral("0"));
+        QCOMPARE(second.value("apply_p95_ms").toString(), QStringLiteral("-1"));
+        QCOMPARE(second.value("reconnects").toString(), QStringLiteral("0"));
+        QCOMPARE(second.value("reconnects_total").toString(), QStringLiteral("1"));
+        QCOMPARE(second.value("ignored_old").toString(), QStringLiteral("0"));
+        QCOMPARE(second.value("context_age_s").toString(), QStringLiteral("600"));
     }
 
     void linesArriveLabelledAndInOrder() {
@@ -139,7 +185,8 @@ private Q_SLOTS:
         const QJsonArray streams = accepted();
         QCOMPARE(streams.size(), 2);
         const QJsonArray values = streams.at(1).toObject().value("values").toArray();
-        QVERIFY(values.size() <= ServiceLogSender::maxBufferSize + 1);
+        // The buffer, the drop report and the fleet health line.
+        QVERIFY(values.size() <= ServiceLogSender::maxBufferSize + 2);
         // Oldest first out: what arrived is an unbroken run up to the newest seeded line.
         const QList<int> seq = sequenceOf(values);
         QVERIFY(!seq.isEmpty());

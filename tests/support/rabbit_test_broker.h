@@ -21,6 +21,11 @@ struct RabbitTestBroker {
     QString vhost = qEnvironmentVariable("GS_RABBIT_VHOST");
     QString script = qEnvironmentVariable("GS_RABBIT_NODE_SCRIPT");
     QString dir = qEnvironmentVariable("GS_RABBIT_DIR");
+    // The node's TLS listener and the CAs the node script made: the one that signed the node's
+    // certificate, and one that signed nothing of it.
+    int tlsPort = qEnvironmentVariableIntValue("GS_RABBIT_TLS_PORT");
+    QString caFile() const { return dir + QStringLiteral("/tls/ca.pem"); }
+    QString otherCaFile() const { return dir + QStringLiteral("/tls/other-ca.pem"); }
 
     bool isConfigured() const { return port > 0 && !script.isEmpty(); }
 

@@ -173,6 +173,38 @@ private Q_SLOTS:
         QCOMPARE(ServiceRabbit::connectionSettings(c).port, 5672);
     }
 
+    void brokerTlsFollowsTheSettingElseThePort_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("unset, amqps port") << QString() << "5671" << true;
+        QTest::newRow("unset, amqp port") << QString() << "5672" << false;
+        QTest::newRow("forced on") << "true"
+                                   << "5672" << true;
+        QTest::newRow("forced off on 5671") << "false"
+                                            << "5671" << false;
+        QTest::newRow("written loosely") << " TRUE "
+                                         << "5672" << true;
+        QTest::newRow("nonsense: the port decides") << "yes"
+                                                    << "5671" << true;
+    }
+    void brokerTlsFollowsTheSettingElseThePort() {
+        QFETCH(QString, setting);
+        QFETCH(QString, port);
+        QFETCH(bool, tls);
+        auto config = std::make_shared<MapConfig>();
+        config->values.insert(QStringLiteral("broker/tls"), setting);
+        config->values.insert(QStringLiteral("broker/ca_file"), QStringLiteral(" /etc/gs/ca.pem "));
+        TestServices services(config);
+        RabbitMQConfig c = brokerConfig();
+        c.port = port;
+        const AmqpConnectionSettings s = ServiceRabbit::connectionSettings(c);
+        QCOMPARE(s.tls, tls);
+        QCOMPARE(s.caFile, QStringLiteral("/etc/gs/ca.pem"));
+        QCOMPARE(services.logContains(QStringLiteral("Настройка broker/tls не true и не false")),
+                 setting == u"yes");
+    }
+
     void firstConnectionFailureFailsStart() {
         Fixture f;
         f.clients.setup = [](FakeAmqpClient& c) { c.channelFailure = refused(); };

@@ -18,12 +18,14 @@ public:
             state.lokiNewest.clear();
             state.lokiDown.clear();
             state.lokiRefused = 0;
+            state.fleetHealth = {};
             return StubReply::json(200, QJsonObject{});
         }
         if (p == u"loki" && r.method == u"GET") {
             return StubReply::json(200, QJsonObject{{"streams", state.lokiStreams},
                                                     {"bodies", state.lokiBodies},
-                                                    {"refused", state.lokiRefused}});
+                                                    {"refused", state.lokiRefused},
+                                                    {"fleet_health", state.fleetHealth}});
         }
         if (p == u"loki/down" && r.method == u"POST") {
             const QJsonObject o = r.jsonBody();

@@ -28,9 +28,8 @@ public:
             return text(state.lokiDownStatus, "server is down");
         }
         const QByteArray expected =
-            "Basic " + (state.settings.lokiUser + u':' + state.settings.lokiPassword)
-                           .toUtf8()
-                           .toBase64();
+            "Basic " +
+            (state.settings.lokiUser + u':' + state.settings.lokiPassword).toUtf8().toBase64();
         if (state.settings.lokiUser.isEmpty() || r.header("authorization") != expected)
             return text(401, "Unauthorized");
         if (r.header("x-scope-orgid") != "guest-screen") return text(401, "no org id");
@@ -61,8 +60,7 @@ private:
             if (!streams.at(i).isObject() || !s.value("stream").isObject())
                 return text(400, where + "\"stream\" must be an object of labels");
             const QJsonObject labels = s.value("stream").toObject();
-            if (labels.isEmpty())
-                return text(400, where + "at least one label pair is required");
+            if (labels.isEmpty()) return text(400, where + "at least one label pair is required");
             for (auto it = labels.begin(); it != labels.end(); ++it) {
                 if (!labelName.match(it.key()).hasMatch())
                     return text(400, where + "invalid label name \"" + it.key().toUtf8() + '"');
@@ -70,8 +68,7 @@ private:
                     return text(400, where + "label \"" + it.key().toUtf8() +
                                          "\" must have a non-empty text value");
             }
-            if (!s.value("values").isArray())
-                return text(400, where + "\"values\" must be a list");
+            if (!s.value("values").isArray()) return text(400, where + "\"values\" must be a list");
             const QJsonArray values = s.value("values").toArray();
             for (qsizetype j = 0; j < values.size(); ++j) {
                 const QJsonArray entry = values.at(j).toArray();
@@ -94,20 +91,22 @@ private:
                 const QJsonArray entry = v.toArray();
                 const qint64 ns = entry.at(0).toString().toLongLong();
                 const qint64 newest = state.lokiNewest.value(key, 0);
-                const qint64 oldest = newest - qint64(state.settings.lokiMaxBehindSeconds) *
-                                                   1000 * 1000 * 1000;
+                const qint64 oldest =
+                    newest - qint64(state.settings.lokiMaxBehindSeconds) * 1000 * 1000 * 1000;
                 if (newest > 0 && ns < oldest) {
                     if (++ignored == 1) {
-                        firstIgnored =
-                            "entry with timestamp " + timeText(ns) +
-                            " ignored, reason: 'entry too far behind, oldest acceptable "
-                            "timestamp is: " +
-                            timeText(oldest) + "' for stream: " + key.toUtf8();
+                        firstIgnored = "entry with timestamp " + timeText(ns) +
+                                       " ignored, reason: 'entry too far behind, oldest acceptable "
+                                       "timestamp is: " +
+                                       timeText(oldest) + "' for stream: " + key.toUtf8();
                     }
                     continue;
                 }
                 state.lokiNewest.insert(key, std::max(newest, ns));
                 accepted.append(entry);
+                const QString line = entry.at(1).toString();
+                if (line.startsWith(QStringLiteral("event=fleet_health ")))
+                    state.fleetHealth.append(checkFleetHealth(line));
             }
             state.lokiStreams.append(QJsonObject{{"stream", labels}, {"values", accepted}});
         }
@@ -118,10 +117,88 @@ private:
         return StubReply{204, {}, {}};
     }
 
+    // logfmt as LogQL's parser reads it: key=value pairs, values bare or double-quoted with
+    // backslash escapes.
+    static QList<QPair<QString, QString>> logfmt(const QString& line, QString& problem) {
+        QList<QPair<QString, QString>> out;
+        qsizetype i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && line[i] == u' ') ++i;
+            if (i >= line.size()) break;
+            const qsizetype eq = line.indexOf(u'=', i);
+            if (eq < 0) {
+                problem = QStringLiteral("a field without '='");
+                return out;
+            }
+            const QString key = line.mid(i, eq - i);
+            i = eq + 1;
+            QString value;
+            if (i < line.size() && line[i] == u'"') {
+                ++i;
+                while (i < line.size() && line[i] != u'"') {
+                    if (line[i] == u'\\' && i + 1 < line.size()) ++i;
+                    value += line[i++];
+                }
+                if (i >= line.size()) {
+                    problem = QStringLiteral("an unterminated quote");
+                    return out;
+                }
+                ++i;
+            } else {
+                while (i < line.size() && line[i] != u' ') value += line[i++];
+            }
+            out.append({key, value});
+        }
+        return out;
+    }
+
+    // The fixed keys in their order; numbers where a dashboard unwraps them.
+    static QJsonObject checkFleetHealth(const QString& line) {
+        static const QStringList keys{"event",
+                                      "version",
+                                      "display",
+                                      "terminal",
+                                      "restaurant",
+                                      "link",
+                                      "link_since_s",
+                                      "context_age_s",
+                                      "apply_samples",
+                                      "apply_p50_ms",
+                                      "apply_p95_ms",
+                                      "reconnects",
+                                      "reconnects_total",
+                                      "ignored_address",
+                                      "ignored_method",
+                                      "ignored_pairing",
+                                      "ignored_future",
+                                      "ignored_old",
+                                      "ignored_other",
+                                      "decode_errors",
+                                      "stale_order_s",
+                                      "rss_kb"};
+        static const QRegularExpression number(QStringLiteral("^-?[0-9]{1,19}$"));
+        QString problem;
+        const auto fields = logfmt(line, problem);
+        QJsonObject parsed;
+        for (const auto& [k, v] : fields) parsed.insert(k, v);
+        if (problem.isEmpty() && fields.size() != keys.size())
+            problem = QStringLiteral("%1 fields, %2 expected").arg(fields.size()).arg(keys.size());
+        for (qsizetype i = 0; problem.isEmpty() && i < keys.size(); ++i) {
+            const auto& [k, v] = fields[i];
+            if (k != keys[i])
+                problem = QStringLiteral("field %1 is [%2], [%3] expected").arg(i).arg(k, keys[i]);
+            else if (i >= 6 && !number.match(v).hasMatch())
+                problem = QStringLiteral("[%1] is not a number: [%2]").arg(k, v);
+            else if (k == u"link" && v != u"up" && v != u"down")
+                problem = QStringLiteral("[link] is neither up nor down: [%1]").arg(v);
+            else if ((k == u"version" || k == u"display") && v.isEmpty())
+                problem = QStringLiteral("[%1] is empty").arg(k);
+        }
+        return QJsonObject{{"fields", parsed}, {"problem", problem}};
+    }
+
     static QByteArray timeText(qint64 ns) {
-        return QDateTime::fromMSecsSinceEpoch(ns / 1000000, Qt::UTC)
-            .toString(Qt::ISODate)
-            .toUtf8();
+        return QDateTime::fromMSecsSinceEpoch(ns / 1000000, Qt::UTC).toString(Qt::ISODate).toUtf8();
     }
 };
 }  // namespace

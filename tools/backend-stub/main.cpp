@@ -35,6 +35,8 @@ int main(int argc, char* argv[]) {
         {"rabbit-user", "broker user given in connect answers"},
         {"rabbit-password", "broker password given in connect answers"},
         {"rabbit-vhost", "broker virtual host given in connect answers"},
+        {"pos-rabbit-host", "broker host the POS simulator publishes to (rabbit-host)"},
+        {"pos-rabbit-port", "broker port the POS simulator publishes to (rabbit-port)"},
         {"settings-pin", "settings PIN given in connect answers"},
         {"session-timeout", "session time-out in minutes given in connect answers (60)"},
         {"ingest-key", "public key the error-ingest endpoint accepts (any when empty)"},
@@ -60,6 +62,8 @@ int main(int argc, char* argv[]) {
     s.rabbitUser = option(p, "rabbit-user");
     s.rabbitPassword = option(p, "rabbit-password");
     s.rabbitVhost = option(p, "rabbit-vhost", s.rabbitVhost);
+    s.posRabbitHost = option(p, "pos-rabbit-host", s.rabbitHost);
+    s.posRabbitPort = option(p, "pos-rabbit-port", s.rabbitPort);
     s.settingsPin = option(p, "settings-pin");
     s.sessionTimeoutMinutes = option(p, "session-timeout", "60").toInt();
     s.ingestKey = option(p, "ingest-key");

@@ -78,10 +78,10 @@ private:
     bool open(const StubSettings& s) {
         m_conn = amqp_new_connection();
         amqp_socket_t* socket = amqp_tcp_socket_new(m_conn);
-        if (!socket || amqp_socket_open(socket, s.rabbitHost.toUtf8().constData(),
-                                        s.rabbitPort.toInt()) != 0) {
-            m_error =
-                QStringLiteral("cannot reach the broker at %1:%2").arg(s.rabbitHost, s.rabbitPort);
+        if (!socket || amqp_socket_open(socket, s.posRabbitHost.toUtf8().constData(),
+                                        s.posRabbitPort.toInt()) != 0) {
+            m_error = QStringLiteral("cannot reach the broker at %1:%2")
+                          .arg(s.posRabbitHost, s.posRabbitPort);
             close();
             return false;
         }

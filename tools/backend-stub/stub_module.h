@@ -56,6 +56,9 @@ struct StubSettings {
     int tokenLifetimeSeconds = 300;
     QString rabbitHost = QStringLiteral("127.0.0.1");
     QString rabbitPort = QStringLiteral("5672");
+    // Where the POS simulator itself publishes, when the display is sent elsewhere (its TLS
+    // listener, another node of the cluster); empty: the same host and port.
+    QString posRabbitHost, posRabbitPort;
     QString rabbitUser;
     QString rabbitPassword;
     QString rabbitVhost = QStringLiteral("/");
@@ -89,6 +92,9 @@ struct StubState {
     QString lokiDown;
     int lokiDownStatus = 500;
     int lokiRefused = 0;
+    // Every fleet health line pushed, as a dashboard would read it: its fields, and what is
+    // wrong with its shape ("" when nothing).
+    QJsonArray fleetHealth;
 
     bool isAuthorized(const StubRequest& r) const;
 };

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,6 +20,12 @@ struct AmqpConnectionSettings {
     QString virtualHost = QStringLiteral("/");
     QString user;
     QString password;
+    // TLS to the broker. The peer's chain is checked against caFile (empty: the system's CA
+    // store) and its certificate must name `host`.
+    bool tls = false;
+    QString caFile;
+    // The addresses `host` stands for, tried in this order; unset: the system's resolver.
+    std::function<QStringList(const QString& host)> resolveHost;
     int maxConnectionAttempts = 5;
     Millis reconnectWaitTime{1500};
     // While waiting between attempts on a broker that was away, how often its port is probed

@@ -1,13 +1,18 @@
 #include "app/services/amqp_client_rabbitmq.h"
 
-#include "app/services/amqp_port_probe.h"
-
 #include <amqp.h>
 #include <amqp_tcp_socket.h>
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
+#include <netdb.h>
+#endif
 #include <QFuture>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPromise>
+#include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +27,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "app/services/amqp_port_probe.h"
+#include "app/services/amqp_socket_open.h"
 #include "support/utils/run_detached.h"
 
 QString AmqpError::kindName(AmqpErrorKind kind) {
@@ -399,36 +405,86 @@ private:
         }
     }
 
-    // One TCP connect to the broker's port, closed at once; no AMQP is spoken.
+    // One TCP connect to the broker's port on each of its addresses until one accepts, closed at
+    // once; no AMQP is spoken. Any node of the cluster coming back counts.
     bool portAccepts(Millis timeout) const {
-        amqp_connection_state_t probe = amqp_new_connection();
-        amqp_socket_t* socket = amqp_tcp_socket_new(probe);
-        const std::string host = m_settings.host.toStdString();
         const auto ms = std::min<long long>(timeout.count(), 1000);
-        timeval openTimeout{long(ms / 1000), long((ms % 1000) * 1000)};
-        const bool accepted =
-            socket && amqp_socket_open_noblock(socket, host.c_str(), m_settings.port,
-                                               &openTimeout) == AMQP_STATUS_OK;
-        amqp_destroy_connection(probe);
-        return accepted;
+        for (const std::string& address : resolve()) {
+            amqp_connection_state_t probe = amqp_new_connection();
+            amqp_socket_t* socket = amqp_tcp_socket_new(probe);
+            timeval openTimeout{long(ms / 1000), long((ms % 1000) * 1000)};
+            const bool accepted =
+                socket && amqp_socket_open_noblock(socket, address.c_str(), m_settings.port,
+                                                   &openTimeout) == AMQP_STATUS_OK;
+            amqp_destroy_connection(probe);
+            if (accepted) return true;
+        }
+        return false;
+    }
+
+    // The addresses the broker's host name stands for, in the resolver's order: a cluster behind
+    // one name is tried node by node.
+    std::vector<std::string> resolve() const {
+        if (m_settings.resolveHost) {
+            std::vector<std::string> out;
+            for (const QString& a : m_settings.resolveHost(m_settings.host))
+                out.push_back(a.toStdString());
+            return out;
+        }
+        const std::string host = m_settings.host.toStdString();
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        std::vector<std::string> out;
+        if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return out;
+        for (addrinfo* a = found; a; a = a->ai_next) {
+            char text[INET6_ADDRSTRLEN] = {};
+            if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0,
+                            NI_NUMERICHOST) != 0)
+                continue;
+            if (std::find(out.begin(), out.end(), text) == out.end()) out.emplace_back(text);
+        }
+        freeaddrinfo(found);
+        return out;
+    }
+
+    // Opens a socket on the next node that takes one, starting after the node that last failed
+    // or dropped us. Every node away: the broker is away.
+    void openSocket() {
+        const std::vector<std::string> addresses = resolve();
+        if (addresses.empty()) {
+            throw ConnectionLost{
+                AmqpError(AmqpErrorKind::connection,
+                          QStringLiteral("cannot resolve host [%1]").arg(m_settings.host)),
+                true};
+        }
+        QStringList failures;
+        bool allAway = true;
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            const std::size_t at = (m_nextAddress + i) % addresses.size();
+            m_conn = amqp_new_connection();
+            const AmqpSocketOpened opened =
+                amqpOpenSocket(m_conn, m_settings, addresses[at], kSocketOpenSeconds);
+            if (opened.ok) {
+                // A failure from here on moves the next attempt on to the next node.
+                m_nextAddress = at + 1;
+                return;
+            }
+            destroyConnection();
+            allAway = allAway && opened.unreachable;
+            failures << (addresses.size() == 1 ? opened.failure
+                                               : QString::fromStdString(addresses[at]) +
+                                                     QStringLiteral(": ") + opened.failure);
+        }
+        throw ConnectionLost{
+            AmqpError(AmqpErrorKind::connection, failures.join(QStringLiteral("; "))), allAway};
     }
 
     // One attempt. A refusal by the broker (wrong login, unknown vhost) or an unsupported
     // mechanism is final and thrown as AmqpError; anything on the socket is worth retrying.
     void connectOnce() {
-        m_conn = amqp_new_connection();
-        amqp_socket_t* socket = amqp_tcp_socket_new(m_conn);
-        if (!socket) {
-            destroyConnection();
-            throw ConnectionLost{AmqpError(AmqpErrorKind::connection, QStringLiteral("no socket"))};
-        }
-        const std::string host = m_settings.host.toStdString();
-        timeval openTimeout{kSocketOpenSeconds, 0};
-        if (int st = amqp_socket_open_noblock(socket, host.c_str(), m_settings.port, &openTimeout);
-            st != AMQP_STATUS_OK) {
-            destroyConnection();
-            throw ConnectionLost{AmqpError(AmqpErrorKind::connection, statusText(st)), true};
-        }
+        openSocket();
         timeval rpcTimeout{kRpcTimeoutSeconds, 0};
         amqp_set_rpc_timeout(m_conn, &rpcTimeout);
         amqp_set_handshake_timeout(m_conn, &rpcTimeout);
@@ -681,6 +737,7 @@ private:
     std::chrono::steady_clock::time_point m_lastHeartbeat;
     std::chrono::milliseconds m_heartbeatSendEvery{0};
     int m_nextChannel = 1;
+    std::size_t m_nextAddress = 0;
     std::map<QString, int> m_consumers;  // consumer tag -> channel
 };
 

@@ -131,8 +131,15 @@ void ServiceConnectionHealth::markRabbitMessageReceived() {
     ++m_rabbitMessages;
 }
 
+std::vector<qint64> ServiceConnectionHealth::takeApplyDelays() {
+    std::vector<qint64> out(m_applyDelaysMs.begin(), m_applyDelaysMs.end());
+    m_applyDelaysMs.clear();
+    return out;
+}
+
 void ServiceConnectionHealth::markRabbitDecodeError(const QString& error) {
     ++m_rabbitDecodeErrors;
+    ++m_totalDecodeErrors;
     logE(QStringLiteral("Мониторинг подключения: ошибка декодирования Rabbit [") + error + u']');
 }
 
@@ -148,7 +155,11 @@ void ServiceConnectionHealth::markClockStep(qint64 skewMs, const QString& reason
 void ServiceConnectionHealth::markContextUpdated(const std::optional<QDateTime>& createdAt) {
     ++m_contextUpdates;
     m_lastContextUpdatedAt = m_scheduler->now();
-    if (createdAt) m_lastApplyDelayMs = createdAt->msecsTo(*m_lastContextUpdatedAt);
+    if (createdAt) {
+        m_lastApplyDelayMs = createdAt->msecsTo(*m_lastContextUpdatedAt);
+        if (m_applyDelaysMs.size() >= kMaxApplySamples) m_applyDelaysMs.pop_front();
+        m_applyDelaysMs.push_back(*m_lastApplyDelayMs);
+    }
     if (createdAt) {
         logI(QStringLiteral("Мониторинг подключения: контекст обновлен createdAt[") +
              createdAt->toString(Qt::ISODateWithMs) + u']');

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -67,6 +68,10 @@ public:
     std::optional<qint64> lastApplyDelayMs() const { return m_lastApplyDelayMs; }
     qint64 totalReconnects() const { return m_totalReconnects; }
     const CountMap& totalIgnoredByReason() const { return m_totalIgnoredByReason; }
+    qint64 totalDecodeErrors() const { return m_totalDecodeErrors; }
+    // Publish-to-apply delays since the last call, the newest kMaxApplySamples of them.
+    static constexpr std::size_t kMaxApplySamples = 4096;
+    std::vector<qint64> takeApplyDelays();
     struct ClockStep {
         QDateTime at;
         qint64 skewMs = 0;  // POS clock minus ours
@@ -97,6 +102,8 @@ private:
     std::optional<qint64> m_lastApplyDelayMs;
     qint64 m_totalConnects = 0, m_totalReconnects = 0;
     CountMap m_totalIgnoredByReason;
+    qint64 m_totalDecodeErrors = 0;
+    std::deque<qint64> m_applyDelaysMs;
     std::optional<ClockStep> m_lastClockStep;
     std::weak_ptr<ServiceStaleOrder> m_staleOrder;
 };

@@ -1,5 +1,7 @@
 #include "app/services/service_log_sender.h"
 
+#include "app/services/fleet_health.h"
+
 #include <QCoro/QCoroFuture>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
@@ -66,7 +68,12 @@ std::shared_ptr<ServiceLogSender> ServiceLogSender::fromConfig() {
     while (s.baseUrl.endsWith(u'/')) s.baseUrl.chop(1);
     s.username = config->logServerUsername();
     s.password = config->logServerPassword();
-    return std::make_shared<ServiceLogSender>(r.get<Scheduler>(), std::move(s));
+    auto sender = std::make_shared<ServiceLogSender>(r.get<Scheduler>(), std::move(s));
+    auto fleet = std::make_shared<FleetHealth>();
+    sender->healthLine = [fleet, scheduler = r.get<Scheduler>()] {
+        return fleet->next(scheduler->now());
+    };
+    return sender;
 }
 
 QString ServiceLogSender::basicToken(const Settings& settings) {
@@ -206,6 +213,14 @@ QCoro::Task<void> ServiceLogSender::sendLogs() {
     std::vector<Entry> batch(m_buffer.begin(), m_buffer.end());
     m_inFlightLastId = batch.empty() ? 0 : batch.back().id;
     m_droppedInFlight = 0;
+    // Before the drop report, which ends the batch; only for a push that goes somewhere, as the
+    // line starts the next period.
+    if (healthLine && !m_settings.baseUrl.isEmpty()) {
+        Entry line;
+        line.message = healthLine();
+        line.time = m_scheduler->now();
+        batch.push_back(std::move(line));
+    }
     const qint64 droppedReported = m_droppedUnreported;
     if (droppedReported > 0) {
         Entry report;

@@ -92,6 +92,8 @@ public:
     // Where the labels come from; the registry's services unless a test says otherwise.
     std::function<QString()> guestIdProvider;
     std::function<std::shared_ptr<const AppContext>()> contextProvider;
+    // One fleet health line added to every push (not kept in the buffer); unset: none.
+    std::function<QString()> healthLine;
 
     const std::deque<Entry>& buffer() const { return m_buffer; }
     bool isTimerActive() const { return m_sendTimer.isActive(); }

@@ -4,6 +4,7 @@
 #include "app/services/amqp_client_rabbitmq.h"
 #include "app/services/amqp_service.h"
 #include "app/services/service_connection_health.h"
+#include "configs/config.h"
 #include "support/app/service_registry.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/records/bounded_json.h"
@@ -11,11 +12,6 @@
 #include "support/utils/run_detached.h"
 
 namespace {
-const QString kIgnoredAddress = QStringLiteral("несовпадение_terminal_или_component");
-const QString kIgnoredMethod = QStringLiteral("неподдерживаемый_метод");
-const QString kIgnoredPairing = QStringLiteral("несовпадение_payload_terminal");
-const QString kIgnoredFuture = QStringLiteral("createdAt_из_будущего");
-const QString kIgnoredOld = QStringLiteral("старое_сообщение");
 
 constexpr qint64 kFutureLimitSecs = 300;
 constexpr qint64 kReorderToleranceMs = 10000;
@@ -34,6 +30,25 @@ QString orNull(const std::optional<QString>& v) {
 }
 QString boolText(bool v) {
     return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+constexpr int kAmqpsPort = 5671;
+
+// "[broker] tls": true or false say so; unset, the broker's TLS port means TLS.
+void applyBrokerTls(AmqpConnectionSettings& s) {
+    const auto config = sl<Config>();
+    const QString tls = config->value(QStringLiteral("broker/tls")).trimmed().toLower();
+    if (tls == u"true") {
+        s.tls = true;
+    } else if (tls == u"false") {
+        s.tls = false;
+    } else {
+        if (!tls.isEmpty())
+            logE(QStringLiteral("Настройка broker/tls не true и не false value[") + tls +
+                 QStringLiteral("], решает порт брокера"));
+        s.tls = s.port == kAmqpsPort;
+    }
+    s.caFile = config->value(QStringLiteral("broker/ca_file")).trimmed();
 }
 
 }  // namespace
@@ -74,6 +89,7 @@ AmqpConnectionSettings ServiceRabbit::connectionSettings(const RabbitMQConfig& c
     s.virtualHost = config.vhost;
     s.user = config.user;
     s.password = config.password;
+    applyBrokerTls(s);
     s.maxConnectionAttempts = 5;
     s.reconnectWaitTime = Millis(1500);
     s.brokerProbePeriod = ProbedWait::probePeriod();

@@ -45,6 +45,13 @@ public:
 class ServiceRabbit : public std::enable_shared_from_this<ServiceRabbit> {
 public:
     static inline const QString kComponentKey = QStringLiteral("guest-screen-app");
+    // Why a message was dropped, as the health monitor counts it.
+    static inline const QString kIgnoredAddress =
+        QStringLiteral("несовпадение_terminal_или_component");
+    static inline const QString kIgnoredMethod = QStringLiteral("неподдерживаемый_метод");
+    static inline const QString kIgnoredPairing = QStringLiteral("несовпадение_payload_terminal");
+    static inline const QString kIgnoredFuture = QStringLiteral("createdAt_из_будущего");
+    static inline const QString kIgnoredOld = QStringLiteral("старое_сообщение");
     // A start that has not reached a running consumer by then is failed, naming the hung step.
     static constexpr Millis kStartDeadline{30000};
     // A connection lost sooner than this did not last: a second such loss follows the back-off.
