@@ -4,6 +4,8 @@
 #include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QSet>
+#include <algorithm>
+#include <cmath>
 
 #include "app/libs/orvane_core/models/orvane_events.h"
 #include "app/libs/orvane_core/services/service_orvane_design.h"
@@ -155,6 +157,45 @@ TextStyle Design::roleStyle(const QString& key) const {
         return TextStyle{};
     }
     return *it;
+}
+
+double Design::contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Design::readableOn(const QColor& text, const QColor& background, bool large) const {
+    const double needed = large ? 3.0 : 4.5;
+    if (!text.isValid() || !background.isValid() || background.alpha() == 0 ||
+        contrast(text, background) >= needed)
+        return text;
+    refreshCache();
+    QStringList keys = m_colorCache.keys();
+    keys.sort();  // the same pick on every run when two roles are as near
+    QColor best;
+    double bestDistance = 0;
+    for (const QString& key : std::as_const(keys)) {
+        const QColor candidate = m_colorCache.value(key);
+        if (candidate.alpha() < 255 || contrast(candidate, background) < needed) continue;
+        const double dr = candidate.redF() - text.redF(), dg = candidate.greenF() - text.greenF(),
+                     db = candidate.blueF() - text.blueF();
+        const double distance = dr * dr + dg * dg + db * db;
+        if (!best.isValid() || distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    if (best.isValid()) return best;
+    // No role of the preset reads there: black or white always does better.
+    return contrast(Qt::black, background) >= contrast(Qt::white, background) ? QColor(Qt::black)
+                                                                             : QColor(Qt::white);
 }
 
 QColor Design::color(const QString& basic, const QString& classic, const QString& modern) const {

@@ -70,6 +70,14 @@ public:
     // A top-level colour of the design ("button_primary_text_color"), or the fallback.
     QColor configColor(const QString& key, const QColor& fallback) const;
 
+    // `text` when a guest can read it on `background` (WCAG 2.x AA: 4.5:1, 3:1 for large
+    // text); otherwise the colour role of the preset in force nearest to `text` that can be
+    // read there. A role table that puts text on its own colour is mended in one place.
+    Q_INVOKABLE QColor readableOn(const QColor& text, const QColor& background,
+                                  bool large = false) const;
+    // WCAG 2.x contrast ratio of two opaque colours, 1 to 21.
+    static double contrast(const QColor& a, const QColor& b);
+
     static QColor toColor(ArgbColor argb) { return QColor::fromRgba(argb); }
     static QFont toFont(const TextStyle& style);
 

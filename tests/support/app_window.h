@@ -35,7 +35,8 @@ public:
         return window && QTest::qWaitForWindowExposed(window);
     }
 
-    // `body` inside a `width` × `height` window whose id is root.
+    // `body` inside a `width` × `height` window whose id is root; an empty `color` leaves the
+    // window's colour to `body`.
     bool show(const QByteArray& body, int width = 1024, int height = 768,
               const QByteArray& color = "#808080") {
         close();
@@ -44,7 +45,9 @@ public:
             "import QtQuick\nimport QtQuick.Window\nimport GuestScreen as GS\n"
             "Window { id: root; width: " +
                 QByteArray::number(width) + "; height: " + QByteArray::number(height) +
-                "; visible: true; color: \"" + color + "\"\n" + body + "\n}",
+                "; visible: true" +
+                (color.isEmpty() ? QByteArray() : "; color: \"" + color + "\"") + "\n" + body +
+                "\n}",
             QUrl(QStringLiteral("qrc:/tests/AppWindow.qml")));
         if (component.isError()) {
             qWarning() << component.errors();
@@ -70,6 +73,13 @@ public:
     QString text(const QString& name) const {
         QQuickItem* i = item(name);
         return i ? i->property("text").toString() : QStringLiteral("<none: ") + name + u'>';
+    }
+
+    // Every text a person can see now: visible, not faded out, and inside the window.
+    QStringList visibleTexts() const {
+        QStringList out;
+        if (window) collectTexts(window->contentItem(), &out);
+        return out;
     }
 
     // Real I/O on the real loop while the fake clock keeps pace ten times faster.
@@ -140,6 +150,16 @@ public:
     void screenshot(const QString& name) { saveScreenshot(window, name); }
 
 private:
+    void collectTexts(QQuickItem* item, QStringList* out) const {
+        if (!item->isVisible() || item->opacity() <= 0.0) return;
+        if (item->inherits("QQuickText") || item->inherits("QQuickTextInput")) {
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            if (r.intersects(QRectF(QPointF(0, 0), window->size())))
+                out->append(item->property("text").toString());
+        }
+        for (QQuickItem* child : item->childItems()) collectTexts(child, out);
+    }
+
     static QQuickItem* findPressable(QQuickItem* root) {
         if (!root) return nullptr;
         if (root->property("_pendingTaps").isValid()) return root;

@@ -109,6 +109,16 @@ void collect(QQuickItem* item, QRectF clip, std::vector<Text>* out) {
     for (QQuickItem* child : item->childItems()) collect(child, clip, out);
 }
 
+// A control shown as unavailable: WCAG asks no contrast of it.
+bool isInactive(const QQuickItem* item) {
+    for (const QQuickItem* i = item; i; i = i->parentItem()) {
+        if (!i->isEnabled()) return true;
+        const QVariant designed = i->property("isEnabled");
+        if (designed.isValid() && !designed.toBool()) return true;
+    }
+    return false;
+}
+
 bool isAncestor(const QQuickItem* a, const QQuickItem* b) {
     for (const QQuickItem* i = b->parentItem(); i; i = i->parentItem()) {
         if (i == a) return true;
@@ -133,6 +143,19 @@ const QQuickItem* cardOf(const QQuickItem* item, const QSizeF& window) {
         return i;
     }
     return nullptr;
+}
+
+// The text's colour as it lands on `behind`: its alpha and every opacity above it applied.
+QRgb drawnColour(const QQuickItem* item, QRgb behind) {
+    const QColor own = item->property("color").value<QColor>();
+    if (!own.isValid()) return behind;
+    double opacity = own.alphaF();
+    for (const QQuickItem* i = item; i; i = i->parentItem()) opacity *= i->opacity();
+    const auto mix = [opacity](int over, int under) {
+        return int(std::lround(under + (over - under) * opacity));
+    };
+    return qRgb(mix(own.red(), qRed(behind)), mix(own.green(), qGreen(behind)),
+                mix(own.blue(), qBlue(behind)));
 }
 
 // Words the layout breaks inside, each with the two halves joined by "|".
@@ -212,7 +235,11 @@ QStringList problems(QQuickWindow* window, const Options& options) {
         const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4.0 / 3.0;
         const bool large = px >= 24 || (font.weight() >= QFont::Bold && px >= 18.66);
         const double needed = large ? 3.0 : 4.5;
+        if (isInactive(t.item)) continue;
         if (glyphs.empty()) {
+            // A line the list has scrolled mostly out of view shows a sliver without ink.
+            const QRectF painted = t.painted & QRectF(QPointF(0, 0), size);
+            if (t.visible.height() < painted.height() * 0.9) continue;
             const QRgb declared = t.item->property("color").value<QColor>().rgb();
             const QRect r = pixels(t.visible) & bounds;
             const QRgb behind = r.isEmpty() ? declared : without.pixel(r.center());
@@ -221,12 +248,12 @@ QStringList problems(QQuickWindow* window, const Options& options) {
                                    .arg(contrast(declared, behind), 0, 'f', 2);
             continue;
         }
-        // The strongest twentieth of the glyph pixels: the cores of the strokes, not their
-        // anti-aliased edges.
+        // The strongest few glyph pixels: the cores of the strokes, where the glyph has its own
+        // colour (the thin strokes of small text have few such pixels; the rest is blended).
         std::sort(glyphs.begin(), glyphs.end(), [&](const QPoint& a, const QPoint& b) {
             return delta(with.pixel(a), without.pixel(a)) > delta(with.pixel(b), without.pixel(b));
         });
-        const size_t cores = std::max<size_t>(1, glyphs.size() / 20);
+        const size_t cores = std::min<size_t>(3, glyphs.size());
         double ink[3] = {}, back[3] = {};
         for (size_t i = 0; i < cores; ++i) {
             const QRgb a = with.pixel(glyphs[i]), b = without.pixel(glyphs[i]);
@@ -236,7 +263,25 @@ QStringList problems(QQuickWindow* window, const Options& options) {
         const auto mean = [cores](const double* c) {
             return qRgb(int(c[0] / cores + 0.5), int(c[1] / cores + 0.5), int(c[2] / cores + 0.5));
         };
-        const QRgb glyph = mean(ink), behind = mean(back);
+        const QRgb behind = mean(back);
+        QRgb glyph = mean(ink);
+        // Anti-aliasing blends even the cores of thin strokes with what is behind. When the
+        // cores lie between the background and the text's own colour, that colour is what
+        // the glyphs are drawn in; otherwise (styled runs, effects) the cores are all we know.
+        if (const QRgb own = drawnColour(t.item, behind); own != behind) {
+            const double span[3] = {double(qRed(own) - qRed(behind)),
+                                    double(qGreen(own) - qGreen(behind)),
+                                    double(qBlue(own) - qBlue(behind))};
+            const double seen[3] = {double(qRed(glyph) - qRed(behind)),
+                                    double(qGreen(glyph) - qGreen(behind)),
+                                    double(qBlue(glyph) - qBlue(behind))};
+            const double norm = span[0] * span[0] + span[1] * span[1] + span[2] * span[2];
+            const double along =
+                (seen[0] * span[0] + seen[1] * span[1] + seen[2] * span[2]) / std::max(1.0, norm);
+            double off = 0;
+            for (int c = 0; c < 3; ++c) off = std::max(off, std::abs(seen[c] - along * span[c]));
+            if (along > 0.3 && along < 1.1 && off < kGlyphDelta) glyph = own;
+        }
         const double ratio = contrast(glyph, behind);
         if (ratio < needed) {
             found << t.label + QStringLiteral(" contrast %1:1 < %2:1 (%3 on %4, %5 px)")
@@ -260,7 +305,15 @@ QStringList problems(QQuickWindow* window, const Options& options) {
         }
         if (const QQuickItem* card = cardOf(t.item, size)) {
             const QRectF room = sceneRect(card).adjusted(-1, -1, 1, 1);
-            if (!room.contains(t.painted))
+            // The line box may reach past the card; only ink outside it counts.
+            const auto inkOutside = [&] {
+                const QRect box = t.painted.toAlignedRect() & QRect(QPoint(0, 0), size.toSize());
+                for (const QPoint& at : glyphPixels(box)) {
+                    if (!room.contains(QPointF(at) / dpr)) return true;
+                }
+                return false;
+            };
+            if (!room.contains(t.painted) && inkOutside())
                 found << t.label + QStringLiteral(" runs out of its card (%1,%2 %3x%4 outside %5)")
                                        .arg(t.painted.x(), 0, 'f', 0)
                                        .arg(t.painted.y(), 0, 'f', 0)
@@ -270,14 +323,38 @@ QStringList problems(QQuickWindow* window, const Options& options) {
         }
     }
 
+    // Where two texts' boxes meet, each is drawn alone: only ink of both on one pixel is a
+    // collision, not one text's glyphs inside the other's line box.
+    QHash<QQuickItem*, QImage> alone;
+    const auto inkOf = [&](const Text& t) -> const QImage& {
+        auto it = alone.find(t.item);
+        if (it != alone.end()) return *it;
+        for (const Text& other : texts) other.item->setOpacity(other.item == t.item ? 1 : 0);
+        t.item->setOpacity(opacities[size_t(&t - texts.data())]);
+        QImage image = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        for (size_t i = 0; i < texts.size(); ++i) texts[i].item->setOpacity(opacities[i]);
+        return *alone.insert(t.item, image);
+    };
     for (size_t i = 0; i < texts.size(); ++i) {
         for (size_t j = i + 1; j < texts.size(); ++j) {
             const Text &a = texts[i], &b = texts[j];
             if (isAncestor(a.item, b.item) || isAncestor(b.item, a.item)) continue;
-            const QRect both = a.visible.adjusted(1, 1, -1, -1) & b.visible.adjusted(1, 1, -1, -1);
-            if (both.isEmpty()) continue;
-            if (glyphPixels(both).size() > 3)
-                found << a.label + QStringLiteral(" is drawn over ") + b.label;
+            const QRect both = pixels(a.visible & b.visible) & bounds;
+            if (both.isEmpty() || glyphPixels(a.visible & b.visible).size() < 4) continue;
+            const QImage& inkA = inkOf(a);
+            const QImage& inkB = inkOf(b);
+            int shared = 0;
+            for (int y = both.top(); y <= both.bottom(); ++y) {
+                for (int x = both.left(); x <= both.right(); ++x) {
+                    const QRgb under = without.pixel(x, y);
+                    if (delta(inkA.pixel(x, y), under) >= kGlyphDelta &&
+                        delta(inkB.pixel(x, y), under) >= kGlyphDelta)
+                        ++shared;
+                }
+            }
+            if (shared >= 4)
+                found << a.label + QStringLiteral(" is drawn over ") + b.label +
+                             QStringLiteral(" (%1 px of both)").arg(shared);
         }
     }
 

@@ -25,7 +25,10 @@ void ServiceAppContext::setBrokerContext(AppContext ctx) {
 }
 
 void ServiceAppContext::clear() {
+    if (!m_context) return;
     m_context.reset();
+    // The screens follow: the last guest's order must not stay on the glass.
+    sl<ToolsEventBus>()->post(EventAppContextChanged{});
 }
 
 QList<Promotion> ServiceAppContext::getPromotions() const {

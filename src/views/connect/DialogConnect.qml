@@ -93,7 +93,10 @@ Item {
             textStyle: GS.Widgets.alertTitleStyle
             color: GS.Widgets.alertTitleColor
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
+            // A word wider than the box makes the title smaller, never breaks.
+            shrinkToFit: true
+            fontSizeMode: Text.HorizontalFit
             maximumLineCount: 8
             elide: Text.ElideRight
         }

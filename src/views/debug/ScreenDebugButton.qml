@@ -20,7 +20,8 @@ Rectangle {
         objectName: button.objectName + "_text"
         anchors.centerIn: parent
         text: button.label
-        color: button.textOnly ? button.accentColor : button.textColor
+        // Red text alone on the dark screen is a lighter red: the fill's red reads 1.8:1 there.
+        color: button.textOnly ? Qt.lighter(button.accentColor, 1.9) : button.textColor
         font.family: "Roboto"
         font.pixelSize: 18
     }

@@ -52,7 +52,8 @@ public:
 
     static QColor backgroundColor() { return QColor(0x30, 0x30, 0x30); }
     static QColor textColor() { return QColor(0xFF, 0xFF, 0xFF); }
-    static QColor accentColor() { return QColor(0xE5, 0x39, 0x35); }
+    // Dark enough for white captions (5.6:1).
+    static QColor accentColor() { return QColor(0xC6, 0x28, 0x28); }
     static QColor bandColor() { return QColor(0xFF, 0xFF, 0xFF, 0x14); }
     static QColor chipColor() { return QColor(0x60, 0x60, 0x60); }
     static QStringList presetChips();

@@ -43,12 +43,16 @@ QColor WidgetAnonymState::cardColor() {
 }
 
 QColor WidgetAnonymState::greetingColor() {
-    return Design::instance()->color(QStringLiteral("plain_2"), QStringLiteral("plain_1"),
-                                     QStringLiteral("plain_1"));
+    return Design::instance()->readableOn(
+        Design::instance()->color(QStringLiteral("plain_2"), QStringLiteral("plain_1"),
+                                  QStringLiteral("plain_1")),
+        cardColor());
 }
 
 QColor WidgetAnonymState::runColor(bool digits) {
-    if (digits) return Design::instance()->roleColor(QStringLiteral("general"));
+    if (digits)
+        return Design::instance()->readableOn(
+            Design::instance()->roleColor(QStringLiteral("general")), cardColor());
     return greetingColor();
 }
 

@@ -60,13 +60,17 @@ QColor WidgetClientState::cardColor() {
 }
 
 QColor WidgetClientState::bottomTextColor() {
-    return Design::instance()->color(QStringLiteral("plain_2"), QStringLiteral("plain_1"),
-                                     QStringLiteral("plain_1"));
+    return Design::instance()->readableOn(
+        Design::instance()->color(QStringLiteral("plain_2"), QStringLiteral("plain_1"),
+                                  QStringLiteral("plain_1")),
+        cardColor());
 }
 
 QColor WidgetClientState::labelColor() {
-    return Design::instance()->color(QStringLiteral("basic_3"), QStringLiteral("basic_1"),
-                                     QStringLiteral("basic_3"));
+    return Design::instance()->readableOn(
+        Design::instance()->color(QStringLiteral("basic_3"), QStringLiteral("basic_1"),
+                                  QStringLiteral("basic_3")),
+        cardColor());
 }
 
 QColor WidgetClientState::nameColor() {

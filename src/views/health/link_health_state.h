@@ -60,7 +60,8 @@ public:
     bool settingsPinMissing() const { return m_view.settingsPinMissing; }
     static QColor backgroundColor() { return QColor(0x30, 0x30, 0x30); }
     static QColor textColor() { return QColor(0xFF, 0xFF, 0xFF); }
-    static QColor alertColor() { return QColor(0xFF, 0x3B, 0x30); }
+    // Light enough to read on the panel (4.8:1).
+    static QColor alertColor() { return QColor(0xFF, 0x6B, 0x6B); }
     static int fontPixelSize() { return 16; }
     static int padding() { return 12; }
 

@@ -97,7 +97,9 @@ Item {
                                 anchors.bottomMargin: 20 * GS.Scale.fh
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 width: parent.width
-                                sourceComponent: GS.WidgetPromoBar {}
+                                sourceComponent: GS.WidgetPromoBar {
+                                    backgroundColor: homeState.leftPanelColor
+                                }
                             }
                         }
 

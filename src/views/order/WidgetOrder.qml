@@ -160,7 +160,8 @@ Rectangle {
             width: parent.width
             anchors.top: parent.top
             anchors.bottom: lower.top
-            anchors.bottomMargin: 20 * GS.Scale.fh
+            // The gaps above and below the loyalty block stay when the block is off.
+            anchors.bottomMargin: (orderState.loyaltyEnabled ? 20 : 40) * GS.Scale.fh
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: orderState.lineModel
@@ -219,12 +220,16 @@ Rectangle {
                         x: 15 * GS.Scale.fw
                         y: 10 * GS.Scale.fh
                         width: parent.width - 30 * GS.Scale.fw
+                        // Above the number, whole words: a long label gets smaller instead.
+                        height: Math.max(0, promotionsValue.y - y)
+                        shrinkToFit: true
                         text: orderState.promotionsLabel
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         color: orderState.promotionsTextColor
                         textStyle: orderState.boxLabelStyle
                     }
                     GS.StyledText {
+                        id: promotionsValue
                         objectName: "WidgetOrder_promotionsValue"
                         anchors.right: parent.right
                         anchors.rightMargin: 15 * GS.Scale.fw
@@ -248,12 +253,16 @@ Rectangle {
                         x: 15 * GS.Scale.fw
                         y: 10 * GS.Scale.fh
                         width: parent.width - 30 * GS.Scale.fw
+                        // Above the number, whole words: a long label gets smaller instead.
+                        height: Math.max(0, bonusesValue.y - y)
+                        shrinkToFit: true
                         text: orderState.bonusesLabel
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         color: orderState.bonusesTextColor
                         textStyle: orderState.boxLabelStyle
                     }
                     GS.WidgetAnimatedCounter {
+                        id: bonusesValue
                         objectName: "WidgetOrder_bonusesValue"
                         anchors.right: parent.right
                         anchors.rightMargin: 15 * GS.Scale.fw

@@ -10,6 +10,8 @@ Column {
     required property GS.WidgetOrderState panel
 
     readonly property real rightPadding_: 5 * GS.Scale.fw
+    // The least room between a label and its amount.
+    readonly property real labelGap: 10 * GS.Scale.fw
 
 
     Item {
@@ -19,11 +21,15 @@ Column {
         GS.StyledText {
             objectName: "WidgetOrderSummary_costLabel"
             anchors.verticalCenter: parent.verticalCenter
+            // Never into the amount: a long label ends in an ellipsis before it.
+            width: Math.max(0, parent.width - costRow.width - summary.labelGap)
+            elide: Text.ElideRight
             text: summary.panel.summaryNameLabel
             color: summary.panel.summaryLabelColor
             textStyle: summary.panel.summaryStyle
         }
         Row {
+            id: costRow
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             GS.StyledText {
@@ -52,11 +58,14 @@ Column {
         GS.StyledText {
             objectName: "WidgetOrderSummary_discountLabel"
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, parent.width - discountRow.width - summary.labelGap)
+            elide: Text.ElideRight
             text: summary.panel.summaryDiscountLabel
             color: summary.panel.summaryLabelColor
             textStyle: summary.panel.summaryStyle
         }
         Row {
+            id: discountRow
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             GS.WidgetAnimatedCounter {
@@ -89,11 +98,14 @@ Column {
         GS.StyledText {
             objectName: "WidgetOrderSummary_pointsLabel"
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, parent.width - points.width - summary.labelGap)
+            elide: Text.ElideRight
             text: summary.panel.summaryPointsLabel
             color: summary.panel.summaryLabelColor
             textStyle: summary.panel.summaryStyle
         }
         GS.StyledText {
+            id: points
             objectName: "WidgetOrderSummary_points"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
@@ -114,6 +126,8 @@ Column {
         GS.StyledText {
             objectName: "WidgetOrderSummary_totalLabel"
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, parent.width - total.width - summary.labelGap)
+            elide: Text.ElideRight
             text: summary.panel.summaryTotalLabel
             color: summary.panel.summaryLabelColor
             textStyle: summary.panel.totalLabelStyle

@@ -17,6 +17,7 @@
 #include "support/tools/tools_event_bus.h"
 #include "support/utils/run_detached.h"
 #include "views/design.h"
+#include "views/home/screen_home_state.h"
 #include "views/texts.h"
 
 namespace {
@@ -50,6 +51,21 @@ TextStyleToken* styleToken(QString basic, QString classic, QString modern, QObje
                 Design::instance()->roleStyle(pick(basic, classic, modern)));
         },
         parent);
+}
+
+// The colour behind the order panel's own texts (the home screen paints the panel in it).
+QColor panelBackground() {
+    return ScreenHomeState::scaffoldColor();
+}
+
+// A role's colour where a guest can read it on `background`: the nearest readable role
+// stands in for one the preset puts on its own colour.
+QColor readable(const QColor& text, const QColor& background, bool large = false) {
+    return Design::instance()->readableOn(text, background, large);
+}
+
+QColor onPanel(const QColor& text, bool large = false) {
+    return readable(text, panelBackground(), large);
 }
 
 QString upper(const QString& text) {
@@ -343,23 +359,23 @@ QColor WidgetOrderState::badgeTextColor() const {
 }
 
 QColor WidgetOrderState::nameColor() const {
-    return role("basic_3", "basic_1", "basic_3");
+    return onPanel(role("basic_3", "basic_1", "basic_3"));
 }
 
 QColor WidgetOrderState::priceColor() const {
-    return role("basic_3", "basic_1", "basic_3");
+    return onPanel(role("basic_3", "basic_1", "basic_3"));
 }
 
 QColor WidgetOrderState::modifierPriceColor() const {
-    return role("dark_1", "tertiary", "tertiary");
+    return onPanel(role("dark_1", "tertiary", "tertiary"));
 }
 
 QColor WidgetOrderState::modifierPriceZeroColor() const {
-    return role(QStringLiteral("dark_1"));
+    return onPanel(role(QStringLiteral("dark_1")));
 }
 
 QColor WidgetOrderState::headingColor() const {
-    return role("dark_1", "dark_1", "basic_3");
+    return onPanel(role("dark_1", "dark_1", "basic_3"));
 }
 
 QColor WidgetOrderState::headingDividerColor() const {
@@ -376,8 +392,9 @@ QColor WidgetOrderState::promotionsBoxColor() const {
 }
 
 QColor WidgetOrderState::promotionsTextColor() const {
-    return order().loyalty.promotionsApplied > 0 ? role("basic_3", "basic_3", "basic_1")
-                                                 : role("basic_1", "basic_1", "basic_3");
+    return readable(order().loyalty.promotionsApplied > 0 ? role("basic_3", "basic_3", "basic_1")
+                                                          : role("basic_1", "basic_1", "basic_3"),
+                    promotionsBoxColor());
 }
 
 QColor WidgetOrderState::bonusesBoxColor() const {
@@ -386,22 +403,25 @@ QColor WidgetOrderState::bonusesBoxColor() const {
 }
 
 QColor WidgetOrderState::bonusesTextColor() const {
-    if (order().loyalty.orderPointsEarned <= 0) return role(QStringLiteral("plain_1"));
-    return Design::instance()->configColor(QStringLiteral("button_secondary_text_color"),
-                                           role("basic_3", "dark_1", "secondary"));
+    if (order().loyalty.orderPointsEarned <= 0)
+        return readable(role(QStringLiteral("plain_1")), bonusesBoxColor());
+    return readable(Design::instance()->configColor(QStringLiteral("button_secondary_text_color"),
+                                                    role("basic_3", "dark_1", "secondary")),
+                    bonusesBoxColor());
 }
 
 QColor WidgetOrderState::summaryLabelColor() const {
-    return role("plain_2", "basic_3", "basic_1");
+    return onPanel(role("plain_2", "basic_3", "basic_1"));
 }
 
 QColor WidgetOrderState::costColor() const {
-    return role("basic_3", "basic_1", "basic_1");
+    return onPanel(role("basic_3", "basic_1", "basic_1"));
 }
 
 QColor WidgetOrderState::discountColor() const {
-    return order().discountAmount > Decimal(0) ? role("green", "secondary", "basic_1", "secondary")
-                                               : role("basic_2", "basic_3", "basic_1", "dark_1");
+    return onPanel(order().discountAmount > Decimal(0)
+                       ? role("green", "secondary", "basic_1", "secondary")
+                       : role("basic_2", "basic_3", "basic_1", "dark_1"));
 }
 
 QColor WidgetOrderState::discountCurrencyColor() const {
@@ -409,12 +429,13 @@ QColor WidgetOrderState::discountCurrencyColor() const {
 }
 
 QColor WidgetOrderState::pointsSpentColor() const {
-    return order().loyalty.orderPointsSpent > 0 ? role("green", "secondary", "basic_1", "secondary")
-                                                : role("basic_2", "basic_3", "basic_1", "dark_1");
+    return onPanel(order().loyalty.orderPointsSpent > 0
+                       ? role("green", "secondary", "basic_1", "secondary")
+                       : role("basic_2", "basic_3", "basic_1", "dark_1"));
 }
 
 QColor WidgetOrderState::totalColor() const {
-    return role("plain_2", "secondary", "basic_1", "secondary");
+    return onPanel(role("plain_2", "secondary", "basic_1", "secondary"));
 }
 
 QColor WidgetOrderState::summaryDividerColor() const {

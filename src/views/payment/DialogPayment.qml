@@ -39,8 +39,11 @@ Rectangle {
                 objectName: "DialogPayment_title"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: Text.WordWrap
                 maximumLineCount: 2
+                // A word wider than the box makes the title smaller, never breaks.
+                shrinkToFit: true
+                fontSizeMode: Text.HorizontalFit
                 elide: Text.ElideRight
                 text: payment.title
                 color: payment.titleColor

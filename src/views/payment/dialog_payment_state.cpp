@@ -89,10 +89,12 @@ QColor DialogPaymentState::cardColor() {
 
 QColor DialogPaymentState::titleColor() {
     auto* d = Design::instance();
-    if (d->isModern())
-        return d->roleColor(d->isDark() ? QStringLiteral("basic_3") : QStringLiteral("basic_1"));
-    return d->color(QStringLiteral("basic_3"), QStringLiteral("basic_2"),
-                    QStringLiteral("basic_1"));
+    const QColor role =
+        d->isModern()
+            ? d->roleColor(d->isDark() ? QStringLiteral("basic_3") : QStringLiteral("basic_1"))
+            : d->color(QStringLiteral("basic_3"), QStringLiteral("basic_2"),
+                       QStringLiteral("basic_1"));
+    return d->readableOn(role, cardColor());
 }
 
 QColor DialogPaymentState::messageColor() {
@@ -100,7 +102,8 @@ QColor DialogPaymentState::messageColor() {
 }
 
 QColor DialogPaymentState::bonusColor() {
-    return Design::instance()->roleColor(QStringLiteral("general"));
+    return Design::instance()->readableOn(Design::instance()->roleColor(QStringLiteral("general")),
+                                          cardColor());
 }
 
 QColor DialogPaymentState::iconColor() {

@@ -8,6 +8,9 @@ Item {
     objectName: "WidgetPromoBar"
     visible: promoBar.count > 0
 
+    // What the bar lies on: its rounded corners are painted in it.
+    property color backgroundColor: "transparent"
+
     GS.WidgetPromoBarState {
         id: promoBar
     }
@@ -116,6 +119,11 @@ Item {
                     sourceComponent: page.isPromotion ? promotionPage : recommendationPage
                 }
 
+                GS.WidgetRoundedCorners {
+                    radius: promoBar.cornerRadius
+                    color: bar.backgroundColor
+                }
+
                 Component {
                     id: promotionPage
                     GS.WidgetPromo {
@@ -146,6 +154,7 @@ Item {
                         GS.WidgetRecommendation {
                             visible: grid.cards.length === 1
                             isSingle: true
+                            behindColor: bar.backgroundColor
                             recommendation: grid.cards.length === 1 ? grid.cards[0] : ({})
                             height: Math.max(0, Math.min(grid.freeHeight, grid.freeWidth / aspectRatio))
                             width: height * aspectRatio
@@ -160,6 +169,7 @@ Item {
                                 required property int index
                                 recommendation: grid.cards[index]
                                 isSingle: false
+                                behindColor: bar.backgroundColor
                                 sizeGroup: nameSizeGroup
                                 width: grid.cardWidth
                                 height: width / aspectRatio

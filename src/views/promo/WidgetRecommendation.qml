@@ -11,6 +11,8 @@ Rectangle {
     property bool isSingle: false
     // Shared by the cards of one carousel: their names end at one size.
     property GS.NameSizeGroup sizeGroup: null
+    // What the card lies on: the picture's top corners are rounded in it.
+    property color behindColor: "transparent"
 
     readonly property string imageUrl: recommendation.imageUrl || ""
     readonly property real unit: width / 176
@@ -69,6 +71,12 @@ Rectangle {
             objectName: "WidgetRecommendation_placeholder"
             visible: card.imageFailed
             anchors.fill: parent
+        }
+
+        GS.WidgetRoundedCorners {
+            radius: card.radius
+            color: card.behindColor
+            roundBottom: false
         }
     }
 

@@ -46,6 +46,9 @@ QString WidgetRecommendationState::nameRole(Preset preset, bool dark) {
 }
 
 WidgetRecommendationState::WidgetRecommendationState(QObject* parent) : QObject(parent) {
+    // The row colours are read on the card's background.
+    connect(this, &WidgetRecommendationState::backgroundChanged, this,
+            &WidgetRecommendationState::styleChanged);
     auto bus = sl<ToolsEventBus>();
     m_bus = bus;
     m_subscription =
@@ -186,9 +189,13 @@ QFont WidgetRecommendationState::nameFontAt(double size) const {
     return Design::toFont(style);
 }
 
+QColor WidgetRecommendationState::onCard(const QColor& text) const {
+    return Design::instance()->readableOn(text, background());
+}
+
 QColor WidgetRecommendationState::nameColor() const {
-    return Design::instance()->roleColor(
-        nameRole(DesignSwitch::presetInForce(), DesignSwitch::isDark()));
+    return onCard(Design::instance()->roleColor(
+        nameRole(DesignSwitch::presetInForce(), DesignSwitch::isDark())));
 }
 
 QFont WidgetRecommendationState::rowFont() const {
@@ -207,7 +214,7 @@ WidgetRecommendationState::RowRoles WidgetRecommendationState::rowRolesInForce()
 }
 
 QColor WidgetRecommendationState::sizeColor() const {
-    return Design::instance()->roleColor(rowRolesInForce().size);
+    return onCard(Design::instance()->roleColor(rowRolesInForce().size));
 }
 
 QColor WidgetRecommendationState::priceColor() const {
@@ -215,13 +222,13 @@ QColor WidgetRecommendationState::priceColor() const {
     if (roles.priceFromConfig) {
         if (const auto set =
                 DesignSwitch::design().designConfig().color("product_list_price_text_color"))
-            return Design::toColor(*set);
+            return onCard(Design::toColor(*set));
     }
-    return Design::instance()->roleColor(roles.priceFallback);
+    return onCard(Design::instance()->roleColor(roles.priceFallback));
 }
 
 QColor WidgetRecommendationState::currencyColor() const {
-    return Design::instance()->roleColor(rowRolesInForce().currency);
+    return onCard(Design::instance()->roleColor(rowRolesInForce().currency));
 }
 
 QString WidgetRecommendationState::currency() const {

@@ -93,6 +93,8 @@ public:
 
     QString source() const;
     QColor background() const;
+    // `text` where a guest can read it on the card.
+    QColor onCard(const QColor& text) const;
     double cornerRadius() const;
     bool coverPicture() const;
     QString displayName() const;

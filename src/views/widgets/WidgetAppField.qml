@@ -17,7 +17,7 @@ Item {
     property GS.TextStyleToken textStyle: GS.Widgets.alertMessageStyle
     property color textColor: GS.Widgets.alertTitleColor
     property GS.TextStyleToken hintStyle: root.textStyle
-    property color hintColor: GS.Widgets.dividerColor
+    property color hintColor: GS.Design.readableOn(GS.Widgets.dividerColor, GS.Widgets.dialogPanelColor)
     property color underlineColor: GS.Widgets.dividerColor
     property real underlinePadding: 0
     readonly property bool focused: input.activeFocus

@@ -14,6 +14,14 @@
 
 namespace R = DesignedRules;
 
+namespace {
+// What the dialogs draw on their panel, where a guest can read it (the nearest readable role
+// stands in for one the preset puts on the panel's own colour).
+QColor onDialogPanel(const QColor& text) {
+    return Design::instance()->readableOn(text, R::dialogPanelColor());
+}
+}  // namespace
+
 Widgets::Widgets()
     : m_buttonStyle(TextStyleToken::following(&R::buttonCaptionStyle, this)),
       m_alertTitleStyle(TextStyleToken::following(&R::alertTitleStyle, this)),
@@ -53,13 +61,13 @@ QColor Widgets::dialogPanelColor() const {
     return R::dialogPanelColor();
 }
 QColor Widgets::alertTitleColor() const {
-    return R::alertTitleColor();
+    return onDialogPanel(R::alertTitleColor());
 }
 QColor Widgets::alertMessageColor() const {
-    return R::alertMessageColor();
+    return onDialogPanel(R::alertMessageColor());
 }
 QColor Widgets::alertErrorColor() const {
-    return R::alertErrorColor();
+    return onDialogPanel(R::alertErrorColor());
 }
 bool Widgets::alertErrorCentred() const {
     return R::alertErrorCentred();
@@ -71,7 +79,7 @@ bool Widgets::alertSecondaryOutlined() const {
     return R::alertSecondaryOutlined();
 }
 QColor Widgets::alertOutlineColor() const {
-    return R::alertOutlineColor();
+    return onDialogPanel(R::alertOutlineColor());
 }
 QColor Widgets::navigationBarColor() const {
     return R::navigationBarColor();
@@ -125,7 +133,7 @@ QColor Widgets::buttonFillDisabled() const {
     return R::buttonFill(false);
 }
 QColor Widgets::buttonCaptionColor() const {
-    return R::buttonCaptionColor(true);
+    return Design::instance()->readableOn(R::buttonCaptionColor(true), R::buttonFill(true));
 }
 QColor Widgets::buttonCaptionColorDisabled() const {
     return R::buttonCaptionColor(false);
@@ -140,10 +148,10 @@ QColor Widgets::dividerStrongColor() const {
     return R::dividerColor(true);
 }
 QColor Widgets::fieldLabelColor() const {
-    return R::fieldLabelColor(false);
+    return onDialogPanel(R::fieldLabelColor(false));
 }
 QColor Widgets::fieldLabelErrorColor() const {
-    return R::fieldLabelColor(true);
+    return onDialogPanel(R::fieldLabelColor(true));
 }
 QColor Widgets::fieldUnderlineErrorColor() const {
     return R::fieldUnderlineColor(true, false, QColor());

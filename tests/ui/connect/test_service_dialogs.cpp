@@ -355,8 +355,22 @@ private Q_SLOTS:
         s.linkUp();
         QVERIFY(sl<ServicePayloads>()->payload());
         QVERIFY(sl<ServiceTerminals>()->connectData());
-        sl<ServiceAppContext>()->setContext(
-            AppContext::fromJson(ordered_json::parse(R"({"orderOpened": false})")));
+        // The last guest's order is on the glass when staff unpair.
+        sl<ServiceAppContext>()->setContext(AppContext::fromJson(ordered_json::parse(
+            R"({"orderOpened": true, "currentIikoScreen": "OrderScreen", "order": {"id": "o-9",
+                "status": "New", "client": {"name": "Ангелина", "surname": "Лебедева"},
+                "loyalty": {"loyaltyEnabled": true, "bonusEarnEnabled": true,
+                            "orderPointsEarned": 770},
+                "orderItems": [{"primary": {"name": "Штрудель", "quantity": 1,
+                                            "price": 310, "cost": 310}}]}})")));
+        const auto drawn = [&](const QString& what) {
+            return std::ranges::any_of(s.view.visibleTexts(), [&](const QString& t) {
+                return t.contains(what, Qt::CaseInsensitive);
+            });
+        };
+        QVERIFY(s.waitFor([&] { return drawn(QStringLiteral("Штрудель")); }));
+        QVERIFY(drawn(QStringLiteral("Ангелина")));
+        QVERIFY(drawn(QStringLiteral("770")));
         const QString terminalId = sl<ServiceTerminals>()->terminalId();
 
         // The settings entry: the back end's PIN first, then the status.
@@ -389,6 +403,10 @@ private Q_SLOTS:
         QVERIFY(!sl<ServicePayloads>()->payload());
         QVERIFY(!sl<ServiceTerminals>()->connectData());
         QVERIFY(!sl<ServiceAppContext>()->context());
+        // Nothing of that guest stays behind the pairing dialog.
+        for (const QString& gone :
+             {QStringLiteral("Штрудель"), QStringLiteral("Ангелина"), QStringLiteral("770")})
+            QVERIFY2(s.waitFor([&] { return !drawn(gone); }), qPrintable(gone));
         QVERIFY(!sl<ToolsStorage>()->getStringNullable(ServicePayloads::keyPayload));
         QVERIFY(!sl<ToolsStorage>()->getStringNullable(ServiceTerminals::keyStorage));
         QVERIFY(!sl<ServiceTerminals>()->isSubscriptionTimerPending());

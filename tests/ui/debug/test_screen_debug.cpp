@@ -187,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(app.item(QStringLiteral("ScreenDebug_currentPreset"))->property("text").toString(),
                  QStringLiteral("Current preset: ") + preset);
         // The override in force is the red chip.
-        QCOMPARE(app.colour(QStringLiteral("ScreenDebug_preset_") + preset), 0xFFE53935u);
+        QCOMPARE(app.colour(QStringLiteral("ScreenDebug_preset_") + preset), 0xFFC62828u);
         QCOMPARE(app.colour(QStringLiteral("ScreenDebug_preset_Default")), 0xFF606060u);
         // The link-health panel, with the broker line drawn.
         QVERIFY(app.shown(QStringLiteral("linkHealthSlot")));
@@ -294,8 +294,8 @@ private Q_SLOTS:
         QCOMPARE(sl<ServiceOrvaneDesign>()->presetChoice().value_or(QString()), preset);
         QCOMPARE(app.item(QStringLiteral("ScreenDebug_currentPreset"))->property("text").toString(),
                  QStringLiteral("Current preset: ") + preset);
-        QCOMPARE(app.colour(QStringLiteral("ScreenDebug_preset_") + preset), 0xFFE53935u);
-        QCOMPARE(app.colour(QStringLiteral("ScreenDebug_theme_") + theme), 0xFFE53935u);
+        QCOMPARE(app.colour(QStringLiteral("ScreenDebug_preset_") + preset), 0xFFC62828u);
+        QCOMPARE(app.colour(QStringLiteral("ScreenDebug_theme_") + theme), 0xFFC62828u);
         QCOMPARE(app.colour(QStringLiteral("ScreenDebug_preset_Default")), 0xFF606060u);
         app.tapOnDebugScreen(QStringLiteral("ScreenDebug_back"));
         QTRY_COMPARE(Shell::instance()->routeNames(), QStringList{QStringLiteral("ScreenHome")});
@@ -374,7 +374,7 @@ private Q_SLOTS:
         app.tapOnDebugScreen(QStringLiteral("ScreenDebug_logFile"));
         QVERIFY(sl<ToolsStorage>()->getBool(ServiceOrvaneDebug::keyCachedLogsInFile));
         QTRY_VERIFY(isFileLoggingRegistered());
-        QCOMPARE(app.colour(QStringLiteral("ScreenDebug_logFile_track")), 0xFFE53935u);
+        QCOMPARE(app.colour(QStringLiteral("ScreenDebug_logFile_track")), 0xFFC62828u);
         // The cache is replayed into the new logger, 10 ms a line.
         app.services.scheduler().advance(Millis(60000));
         logI(QStringLiteral("a line for the technician's file"));

@@ -1,6 +1,7 @@
 // Design and scale tokens under the real QML: the home screen's panels in each preset and
 // theme, live changes of preset, theme and window size, true line heights, unknown roles.
 #include <QFontMetricsF>
+#include <cmath>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -136,6 +137,39 @@ private Q_SLOTS:
         Dialogs::instance()->close();
         QVERIFY(!awaitTask(std::move(shown)).isValid());
         GS_VERIFY_NO_QML_WARNINGS(warnings);
+    }
+
+    // Legibility over the role table: a role that reads is kept; one that does not gives way to
+    // the nearest role of the same preset that does, at the size's own threshold.
+    void aRoleThatCannotBeReadGivesWayToTheNearestThatCan() {
+        BrandingServices s;
+        s.install("{}");
+        choose(QStringLiteral("basic"), QStringLiteral("light"));
+        const Design* d = Design::instance();
+        const QColor white(Qt::white);
+        const QColor dark(0x10, 0x10, 0x10);
+        QCOMPARE(d->readableOn(dark, white), dark);
+        const QColor grey(0x8A, 0x8A, 0x8A);  // 3.5:1 on white
+        QCOMPARE(d->readableOn(grey, white, true), grey);
+        const QColor faint(0xF0, 0xF0, 0xF0);
+        const QColor mended = d->readableOn(faint, white);
+        QVERIFY(Design::contrast(mended, white) >= 4.5);
+        // A role of the preset, and none of its readable roles is nearer to the asked colour.
+        const auto distance = [&](const QColor& c) {
+            return std::pow(c.redF() - faint.redF(), 2) + std::pow(c.greenF() - faint.greenF(), 2) +
+                   std::pow(c.blueF() - faint.blueF(), 2);
+        };
+        const QMetaObject* roles = d->colors()->metaObject();
+        bool isRole = false;
+        for (int i = roles->propertyOffset(); i < roles->propertyCount(); ++i) {
+            const QColor role = roles->property(i).read(d->colors()).value<QColor>();
+            if (role == mended) isRole = true;
+            if (role.alpha() == 255 && Design::contrast(role, white) >= 4.5)
+                QVERIFY2(distance(role) >= distance(mended) - 1e-9,
+                         roles->property(i).name());
+        }
+        QVERIFY(isRole);
+        QCOMPARE(qRound(Design::contrast(Qt::black, Qt::white) * 10), 210);
     }
 
     void oneResizeRescalesOnce() {

@@ -312,6 +312,12 @@ private Q_SLOTS:
         const QRectF box = image->mapRectToScene(QRectF(0, 0, image->width(), image->height()));
         const QImage glass = home.window->grabWindow();
         QCOMPARE(glass.pixelColor(box.center().toPoint()), QColor(0x2A, 0x7F, 0xD4));
+        // The card's top corners are rounded over the picture: the panel shows there.
+        QQuickItem* card = home.item("WidgetRecommendation");
+        const QPointF corner = card->mapToScene(QPointF(1, 1));
+        QVERIFY(card->property("radius").toDouble() >= 4);
+        QCOMPARE(glass.pixelColor(corner.toPoint()),
+                 home.item("homeLeftPanel")->property("color").value<QColor>());
         home.screenshot(QStringLiteral("home_dish_picture"));
 
         QStringList accepts;

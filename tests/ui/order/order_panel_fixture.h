@@ -41,9 +41,14 @@ struct OrderPanel {
     }
     void setContext(const QString& json) { sl<ServiceAppContext>()->setContext(context(json)); }
 
+    // On the colour the home screen paints behind the panel, so what is drawn is what the
+    // guest gets.
     bool show(int width = 484, int height = 768, const QByteArray& extra = {}) {
-        if (!view.show("GS.WidgetOrder { anchors.fill: parent; " + extra + " }", width, height,
-                       "white"))
+        if (!view.show("GS.ScreenHomeState { id: home }\n"
+                       "color: home.orderPanelColor\n"
+                       "GS.WidgetOrder { anchors.fill: parent; color: home.orderPanelColor; " +
+                           extra + " }",
+                       width, height, {}))
             return false;
         window = view.window;
         panel = findNamed(window, QStringLiteral("WidgetOrder"));

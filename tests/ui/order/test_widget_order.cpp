@@ -351,6 +351,37 @@ private Q_SLOTS:
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 
+    // Lines, a gap, the loyalty block, a gap, the summary: with the block off both gaps stay.
+    void theGapsAroundTheLoyaltyBlockStayWhenItIsOff() {
+        const auto sceneY = [](QQuickItem* i, double at) { return i->mapToScene({0, at}).y(); };
+        double withBlock[2] = {}, without = 0;
+        for (const bool enabled : {true, false}) {
+            QmlWarnings warnings;
+            OrderPanel p;
+            p.setContext(QStringLiteral(
+                             "{'order': {'id': 'o', 'status': 'New', 'loyalty': {'loyaltyEnabled': "
+                             "%1}, 'orderItems': [{'primary': {'name': 'Чай', 'quantity': 1, "
+                             "'price': 90, 'cost': 90}}]}}")
+                             .arg(enabled ? "true" : "false"));
+            QVERIFY(p.show(484, 768));
+            QQuickItem* list = p.item("WidgetOrder_list");
+            QQuickItem* loyalty = p.item("WidgetOrder_loyalty");
+            QQuickItem* summary = p.item("WidgetOrderSummary");
+            QTRY_VERIFY(list && loyalty && summary && loyalty->isVisible() == enabled);
+            const double listEnd = sceneY(list, list->height());
+            if (enabled) {
+                withBlock[0] = sceneY(loyalty, 0) - listEnd;
+                withBlock[1] = sceneY(summary, 0) - sceneY(loyalty, loyalty->height());
+            } else {
+                without = sceneY(summary, 0) - listEnd;
+            }
+            GS_VERIFY_NO_QML_WARNINGS(warnings);
+        }
+        QVERIFY(withBlock[0] > 0);
+        QCOMPARE(withBlock[1], withBlock[0]);
+        QCOMPARE(without, withBlock[0] + withBlock[1]);
+    }
+
     void newLineScrollsIntoView() {
         QmlWarnings warnings;
         OrderPanel p;

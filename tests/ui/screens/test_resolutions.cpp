@@ -1,6 +1,7 @@
-// Every screen and dialog at the seven monitor sizes the displays meet, in every preset: no
-// text cut off without an ellipsis, nothing outside its panel. What was drawn goes into one
-// contact sheet per size under build/screenshots/resolutions/.
+// Every screen and dialog at the seven monitor sizes the displays meet, in every look (preset and
+// colour theme): no text cut off without an ellipsis, nothing outside its panel, and every text
+// a guest reads legible as drawn. What was drawn goes into one contact sheet per size and one
+// per look under build/screenshots/resolutions/.
 #include <QMap>
 #include <QPainter>
 #include <QQuickItem>
@@ -15,8 +16,12 @@
 #include "app/services/service_app_context.h"
 #include "app/services/service_terminals.h"
 #include "app_window.h"
+#include "legibility.h"
 #include "qml_test_support.h"
 #include "stub_app.h"
+#include "support/tools/tools_navigator.h"
+#include "support/utils/run_detached.h"
+#include "views/connect/connect_dialogs.h"
 #include "views/widgets/dialogs.h"
 
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
@@ -24,8 +29,19 @@ Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
 namespace {
 const QList<QSize> kSizes = {{800, 600},   {1024, 768},  {1280, 800}, {1366, 768},
                              {1920, 1080}, {1080, 1920}, {768, 768}};
-const QStringList kPresets = {QStringLiteral("basic"), QStringLiteral("classic"),
-                              QStringLiteral("modern")};
+struct Look {
+    QString preset;
+    QString theme;
+    QString name() const { return preset + u' ' + theme; }
+};
+const QList<Look> kLooks = {{QStringLiteral("basic"), QStringLiteral("light")},
+                            {QStringLiteral("basic"), QStringLiteral("dark")},
+                            {QStringLiteral("classic"), QStringLiteral("dark")},
+                            {QStringLiteral("classic"), QStringLiteral("light")},
+                            {QStringLiteral("modern"), QStringLiteral("light")},
+                            {QStringLiteral("modern"), QStringLiteral("dark")}};
+// The size a person reviews every state of a look at.
+const QSize kReviewSize{1280, 800};
 // Items whose bounds hold everything drawn inside them.
 const QStringList kPanels = {
     QStringLiteral("homeLeftPanel"), QStringLiteral("WidgetOrder"),
@@ -62,14 +78,15 @@ struct Kiosk : StubApp {
     QQuickWindow* window = nullptr;
 
     // `loginFails`: the token endpoint answers 500, so the link sequence ends in its alert.
-    Kiosk(const QString& preset, bool paired, bool loginFails = false) {
+    Kiosk(const Look& look, bool paired, bool loginFails = false) {
         if (loginFails) {
             stub.fault(QStringLiteral("openid-connect/token"), QStringLiteral("status"), 500, 0,
                        1000);
         }
         sl<ServiceOrvaneBuildConfig>()->setBuildConfig(
             BuildConfig::fromJson(ordered_json::parse("{}")));
-        sl<ServiceOrvaneDesign>()->setDesignConfigType(preset);
+        sl<ServiceOrvaneDesign>()->setDesignConfigType(look.preset);
+        sl<ServiceOrvaneDesign>()->setDesignConfigColor(look.theme);
         if (paired) pair();
         if (view.showRoot()) window = view.window;
     }
@@ -167,6 +184,31 @@ public:
         p.drawText(QRect(at, QSize(thumbWidth, 20)), Qt::AlignVCenter, label);
     }
 
+    // Every state of one look at the review size, large enough to read.
+    void addReview(const QString& look, int index, const QString& label, const QImage& shot) {
+        constexpr int columns = 3, width = 640;
+        const QSize thumb(width, width * shot.height() / std::max(1, shot.width()));
+        QImage& sheet = m_sheets[QStringLiteral("look-") + QString(look).replace(u' ', u'-')];
+        const int cellH = thumb.height() + 28;
+        const int row = index / columns, column = index % columns;
+        const QSize need(columns * (width + 8), (row + 1) * cellH);
+        if (sheet.width() < need.width() || sheet.height() < need.height()) {
+            QImage grown(need.expandedTo(sheet.size()), QImage::Format_RGB32);
+            grown.fill(Qt::darkGray);
+            QPainter(&grown).drawImage(0, 0, sheet);
+            sheet = grown;
+        }
+        QPainter p(&sheet);
+        const QPoint at(column * (width + 8), row * cellH);
+        p.drawImage(QRect(at + QPoint(0, 24), thumb),
+                    shot.scaled(thumb, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        p.setPen(Qt::white);
+        QFont font = p.font();
+        font.setPixelSize(16);
+        p.setFont(font);
+        p.drawText(QRect(at, QSize(width, 24)), Qt::AlignVCenter, look + QStringLiteral(": ") + label);
+    }
+
     QStringList save(const QString& dir) const {
         QStringList saved;
         QDir().mkpath(dir);
@@ -183,126 +225,224 @@ private:
 };
 }  // namespace
 
+// A state of the display: how to reach it, what shows it is there, and the value boxes a
+// guest must find filled in it.
+struct State {
+    QString name;
+    std::function<void(Kiosk&)> enter;
+    QString shows;
+    QStringList values;
+    std::function<void(Kiosk&)> leave = {};
+};
+
 class TestResolutions : public QObject {
     Q_OBJECT
 
     ContactSheets m_sheets;
 
     // Draws the current state at every size, checks it, and adds it to the sheets.
-    void renderAtEverySize(Kiosk& d, int row, int column, const QString& state,
-                           const std::function<bool()>& ready, QStringList* problems) {
+    void renderAtEverySize(Kiosk& d, int row, int column, const State& state,
+                           QStringList* problems, QStringList* legible) {
+        const QString look = kLooks[row].name();
+        QElapsedTimer spent;
+        spent.start();
         for (const QSize size : kSizes) {
             d.window->resize(size);
             QTRY_COMPARE(d.window->size(), size);
-            QTRY_VERIFY2((d.pump(20), ready()), qPrintable(state + u' ' + sizeName(size)));
-            d.pump(60);  // bindings settle after the size change
+            QTRY_VERIFY2((d.pump(20), d.shown(state.shows)),
+                         qPrintable(state.name + u' ' + sizeName(size)));
+            d.pump(300);  // bindings settle and the dialogs' fades end after the size change
+            const QString where = look + u' ' + state.name + u' ' + sizeName(size) + QStringLiteral(": ");
             QStringList found;
             inspect(d.window->contentItem(), d.window->contentItem(),
                     QRectF(QPointF(0, 0), QSizeF(size)), &found);
-            for (const QString& f : found)
-                *problems << kPresets[row] + u' ' + state + u' ' + sizeName(size) +
-                                 QStringLiteral(": ") + f;
-            m_sheets.add(size, row, column, kPresets[row] + u' ' + state, d.window->grabWindow());
+            for (const QString& f : found) *problems << where + f;
+            for (const QString& f : legibility::problems(d.window, {state.values}))
+                *legible << where + f;
+            const QImage shot = d.window->grabWindow();
+            m_sheets.add(size, row, column, look + u' ' + state.name, shot);
+            if (size == kReviewSize) m_sheets.addReview(look, column, state.name, shot);
         }
+        if (state.leave) state.leave(d);
+        qInfo("%s %s: %lld ms", qPrintable(look), qPrintable(state.name), spent.elapsed());
+    }
+
+    static void closeDialogs(Kiosk& d) {
+        sl<ToolsNavigator>()->clearBackStack();
+        QTRY_VERIFY((d.pump(20), Dialogs::instance()->openNames().isEmpty()));
+    }
+
+    static void writeList(const QString& name, const QStringList& list) {
+        const QString dir = qEnvironmentVariable("GS_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir + QStringLiteral("/resolutions"));
+        QFile file(dir + QStringLiteral("/resolutions/") + name + QStringLiteral(".txt"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(list.join(u'\n').toUtf8());
     }
 
 private Q_SLOTS:
     void everyScreenAtEverySize_data() {
-        QTest::addColumn<int>("preset");
-        for (int i = 0; i < kPresets.size(); ++i)
-            QTest::newRow(kPresets[i].toLatin1().constData()) << i;
+        QTest::addColumn<int>("look");
+        for (int i = 0; i < kLooks.size(); ++i)
+            QTest::newRow(kLooks[i].name().toLatin1().constData()) << i;
     }
     void everyScreenAtEverySize() {
-        QFETCH(int, preset);
+        QFETCH(int, look);
         QStringList problems;
+        QStringList legible;
         int column = 0;
         bool interimOrderPanel = false;
+        const auto context = [](const QString& json) {
+            return [json](Kiosk& d) { d.setContext(json); };
+        };
         {
-            Kiosk d(kPresets[preset], true);
+            Kiosk d(kLooks[look], true);
             QVERIFY(d.window);
             QTRY_VERIFY_WITH_TIMEOUT((d.pump(50), sl<ServiceTerminals>()->subscribedAt()), 15000);
             QTRY_VERIFY((d.pump(20), !d.item(QStringLiteral("ProgressDialog"))));
             const QString image = d.stub.baseUrl() + QStringLiteral("/images/");
-            const struct {
-                QString name;
-                QString context;
-                QString shows;
-            } states[] = {
+            const QString dish = d.stub.baseUrl() + QStringLiteral("/dishes/solid/");
+            const QString loyalty = QStringLiteral(
+                "'loyaltyEnabled': true, 'bonusEarnEnabled': true, 'promotionsApplied': 2, "
+                "'orderPointsEarned': 1250, 'orderPointsSpent': 100, 'clientPointsTotal': 5400, "
+                "'clientPointsAvailable': 5300");
+            const QStringList summary = {QStringLiteral("WidgetOrderSummary_cost"),
+                                         QStringLiteral("WidgetOrderSummary_total"),
+                                         QStringLiteral("WidgetOrder_bonusesValue")};
+            const QList<State> states = {
                 {QStringLiteral("idle"),
-                 QStringLiteral("{'orderOpened': false, 'greetingPromoImages': ['%1greet-1.svg',"
-                                " '%1greet-2.svg']}")
-                     .arg(image),
-                 QStringLiteral("WidgetIdle")},
-                {QStringLiteral("order-300"), orderJson(300, {}), QStringLiteral("WidgetAnonym")},
+                 context(QStringLiteral(
+                             "{'orderOpened': false, 'greetingPromoImages': ['%1greet-1.svg',"
+                             " '%1greet-2.svg']}")
+                             .arg(image)),
+                 QStringLiteral("WidgetIdle"),
+                 {}},
+                {QStringLiteral("order-300"), context(orderJson(300, {})),
+                 QStringLiteral("WidgetAnonym"),
+                 {QStringLiteral("WidgetOrderSummary_cost")}},
                 {QStringLiteral("client"),
-                 orderJson(3, QStringLiteral(", 'client': {'name': 'Александра', 'surname': "
-                                             "'Константинопольская-Петрова'}")),
-                 QStringLiteral("WidgetClient")},
+                 context(orderJson(3, QStringLiteral(", 'discountAmount': 150, 'client': {'name': "
+                                                     "'Александра', 'surname': "
+                                                     "'Константинопольская-Петрова'}, "
+                                                     "'loyalty': {%1}")
+                                          .arg(loyalty))),
+                 QStringLiteral("WidgetClient"),
+                 summary + QStringList{QStringLiteral("WidgetOrderSummary_discount"),
+                                       QStringLiteral("WidgetOrderSummary_points"),
+                                       QStringLiteral("WidgetClient_name"),
+                                       QStringLiteral("WidgetClient_points")}},
                 {QStringLiteral("anonymous-qr"),
-                 orderJson(3, QStringLiteral(", 'loyalty': {'orderPointsEarned': 120}")),
-                 QStringLiteral("WidgetAnonym")},
+                 context(orderJson(3, QStringLiteral(
+                                          ", 'loyalty': {%1, 'anonymousQrData': "
+                                          "'https://example.invalid/join', "
+                                          "'anonymousGreetingText': 'Станьте нашим гостем', "
+                                          "'anonymousLoyaltyText': 'Копите баллы с каждого "
+                                          "заказа и оплачивайте ими до тридцати процентов "
+                                          "следующего: отсканируйте код камерой телефона'}")
+                                          .arg(loyalty))),
+                 QStringLiteral("WidgetAnonym_code"),
+                 summary + QStringList{QStringLiteral("WidgetAnonym_greeting"),
+                                       QStringLiteral("WidgetAnonym_loyalty")}},
                 {QStringLiteral("promotions"),
-                 orderJson(5, QStringLiteral(", 'loyalty': {'promotions': [{'name': 'Второй "
-                                             "кофе в подарок', 'imageUrl': '%1p-1.svg'}, "
-                                             "{'name': '2+1', 'imageUrl': '%1p-2.svg'}]}")
-                                  .arg(image)),
-                 QStringLiteral("WidgetPromoBar")},
+                 context(orderJson(5, QStringLiteral(", 'loyalty': {'promotions': [{'name': 'Второй "
+                                                     "кофе в подарок', 'imageUrl': '%1p-1.svg'}, "
+                                                     "{'name': '2+1', 'imageUrl': '%1p-2.svg'}]}")
+                                          .arg(image))),
+                 QStringLiteral("WidgetPromoBar"),
+                 {}},
+                {QStringLiteral("recommendations"),
+                 context(orderJson(2, QStringLiteral(
+                                          ", 'loyalty': {'recommendations': [{'name': 'Сырники со "
+                                          "сметаной', 'price': 320, 'weight': 180, 'weightType': "
+                                          "'г', 'imageUrl': '%1'}, {'name': 'Морс', "
+                                          "'price': 150, 'weight': 0.3, 'weightType': 'л', "
+                                          "'imageUrl': '%2'}]}")
+                                          .arg(dish + QStringLiteral("C08040.png"),
+                                               dish + QStringLiteral("406080.png")))),
+                 QStringLiteral("WidgetPromoBar_recommendations"),
+                 {}},
                 {QStringLiteral("payment"),
-                 QStringLiteral("{'orderOpened': true, 'currentIikoScreen': 'OrderPayScreen', "
-                                "'order': {'id': 'o-1', 'status': 'New', 'orderItems': []}}"),
-                 QStringLiteral("DialogPayment")},
+                 context(QStringLiteral(
+                     "{'orderOpened': true, 'currentIikoScreen': 'OrderPayScreen', "
+                     "'order': {'id': 'o-1', 'status': 'New', 'orderItems': []}}")),
+                 QStringLiteral("DialogPayment"),
+                 {}},
                 {QStringLiteral("paid"),
-                 QStringLiteral("{'orderOpened': true, 'currentIikoScreen': 'OrderScreen', "
-                                "'order': {'id': 'o-1', 'status': 'Closed', 'orderItems': [], "
-                                "'client': {'name': 'Анна'}, 'loyalty': "
-                                "{'orderPointsEarned': 150}}}"),
-                 QStringLiteral("DialogPayment")},
+                 context(QStringLiteral(
+                     "{'orderOpened': true, 'currentIikoScreen': 'OrderScreen', "
+                     "'order': {'id': 'o-1', 'status': 'Closed', 'orderItems': [], "
+                     "'client': {'name': 'Анна'}, 'loyalty': {'orderPointsEarned': 150}}}")),
+                 QStringLiteral("DialogPayment"),
+                 {QStringLiteral("DialogPayment_bonusAmount")}},
+                {QStringLiteral("dialog-settings-pin"),
+                 [](Kiosk& d) {
+                     d.setContext(QStringLiteral("{'orderOpened': false}"));
+                     runDetached([]() -> QCoro::Task<void> {
+                         co_await ConnectDialogs::instance()->showSettingsPin();
+                     }());
+                 },
+                 QStringLiteral("DialogSettingsPin"),
+                 {},
+                 closeDialogs},
+                {QStringLiteral("dialog-status"),
+                 [](Kiosk&) {
+                     runDetached([]() -> QCoro::Task<void> {
+                         co_await ConnectDialogs::instance()->showStatus();
+                     }());
+                 },
+                 QStringLiteral("DialogStatus"),
+                 {},
+                 closeDialogs},
+                {QStringLiteral("debug"),
+                 [](Kiosk&) { sl<ToolsNavigator>()->open(QStringLiteral("ScreenDebug"), true); },
+                 QStringLiteral("ScreenDebug"),
+                 {},
+                 [](Kiosk& d) {
+                     sl<ToolsNavigator>()->clearBackStack();
+                     QTRY_VERIFY((d.pump(20), !d.shown(QStringLiteral("ScreenDebug"))));
+                 }},
             };
-            for (const auto& s : states) {
-                d.setContext(s.context);
-                if (s.name == u"order-300")
+            for (const State& state : states) {
+                state.enter(d);
+                if (state.name == u"order-300")
                     interimOrderPanel = d.item(QStringLiteral("orderLines")) != nullptr;
-                const QString shows = s.shows;
-                renderAtEverySize(
-                    d, preset, column++, s.name, [&] { return d.shown(shows); }, &problems);
+                renderAtEverySize(d, look, column++, state, &problems, &legible);
                 if (QTest::currentTestFailed()) return;
             }
             GS_VERIFY_NO_QML_WARNINGS(d.warnings);
         }
         {
             // Not paired: the pairing dialog over the empty working layout.
-            Kiosk d(kPresets[preset], false);
+            Kiosk d(kLooks[look], false);
             QVERIFY(d.window);
-            renderAtEverySize(
-                d, preset, column++, QStringLiteral("dialog-connect"),
-                [&] { return d.shown(QStringLiteral("DialogConnect")); }, &problems);
+            renderAtEverySize(d, look, column++,
+                              {QStringLiteral("dialog-connect"), {}, QStringLiteral("DialogConnect"), {}},
+                              &problems, &legible);
             if (QTest::currentTestFailed()) return;
             GS_VERIFY_NO_QML_WARNINGS(d.warnings);
         }
         {
             // The link fails: the error alert with its retry button.
-            Kiosk d(kPresets[preset], true, true);
+            Kiosk d(kLooks[look], true, true);
             QVERIFY(d.window);
-            renderAtEverySize(
-                d, preset, column++, QStringLiteral("alert"),
-                [&] { return d.shown(QStringLiteral("WidgetAlert")); }, &problems);
+            renderAtEverySize(d, look, column++,
+                              {QStringLiteral("alert"), {}, QStringLiteral("WidgetAlert"), {}},
+                              &problems, &legible);
             if (QTest::currentTestFailed()) return;
         }
-        if (const QString dir = qEnvironmentVariable("GS_SCREENSHOT_DIR"); !dir.isEmpty()) {
-            QDir().mkpath(dir + QStringLiteral("/resolutions"));
-            QFile list(dir + QStringLiteral("/resolutions/problems-") + kPresets[preset] +
-                       QStringLiteral(".txt"));
-            if (list.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                list.write(problems.join(u'\n').toUtf8());
-        }
+        const QString tag = QString(kLooks[look].name()).replace(u' ', u'-');
+        writeList(QStringLiteral("problems-") + tag, problems);
+        writeList(QStringLiteral("legibility-") + tag, legible);
         const auto report = [](const QStringList& list) {
             return QString::number(list.size()) + QStringLiteral(" problems:\n") +
-                   list.mid(0, 25).join(u'\n');
+                   list.mid(0, 40).join(u'\n');
         };
-        const QString longOrder = kPresets[preset] + QStringLiteral(" order-300 ");
+        const QString longOrder = kLooks[look].name() + QStringLiteral(" order-300 ");
         const QStringList orderProblems = problems.filter(longOrder);
         problems.removeIf([&](const QString& p) { return p.startsWith(longOrder); });
         QVERIFY2(problems.isEmpty(), qPrintable(report(problems)));
+        QVERIFY2(legible.isEmpty(), qPrintable(report(legible)));
         // The interim order panel lists every line in a plain column that runs off the screen;
         // the designed order panel scrolls. This expectation goes with the interim panel.
         if (interimOrderPanel)
@@ -314,7 +454,7 @@ private Q_SLOTS:
         const QString dir = qEnvironmentVariable("GS_SCREENSHOT_DIR");
         if (dir.isEmpty() || m_sheets.count() == 0) return;
         const QStringList saved = m_sheets.save(dir + QStringLiteral("/resolutions"));
-        QCOMPARE(saved.size(), int(kSizes.size()));
+        QCOMPARE(saved.size(), m_sheets.count());
     }
 };
 

@@ -120,8 +120,8 @@ private Q_SLOTS:
             << "один/nдва\\nтри" << 2 << expect({{"один\nдва", T::text}});
         QTest::newRow("no limit at 0")
             << "один\nдва\nтри\nчетыре" << 0 << expect({{"один\nдва\nтри\nчетыре", T::text}});
-        QTest::newRow("limit cuts a pair: the opening tag is shown as written")
-            << "@GENERAL@один\nдва@GENERAL@\nтри" << 1 << expect({{"@GENERAL@один", T::text}});
+        QTest::newRow("limit cuts a pair: the opening tag colours what is left")
+            << "@GENERAL@один\nдва@GENERAL@\nтри" << 1 << expect({{"один", T::general}});
 
         QTest::newRow("hidden part") << "Акция !hide!служебное!hide! для всех" << 3
                                      << expect({{"Акция  для всех", T::text}});
@@ -134,15 +134,16 @@ private Q_SLOTS:
             << "Цена !hide!@GENERAL@!hide!100@GENERAL@" << 3
             << expect({{"Цена 100@GENERAL@", T::text}});
 
-        QTest::newRow("unbalanced opening tag shown as text")
-            << "Скидка @GENERAL@20%" << 3 << expect({{"Скидка @GENERAL@20%", T::text}});
-        QTest::newRow("unbalanced closing tag shown as text")
+        QTest::newRow("unpaired last tag colours the rest")
+            << "Скидка @GENERAL@20%" << 3
+            << expect({{"Скидка ", T::text}, {"20%", T::general}});
+        QTest::newRow("unpaired tag at the very end: nothing to colour, kept as written")
             << "Скидка 20%@GENERAL@" << 3 << expect({{"Скидка 20%@GENERAL@", T::text}});
         QTest::newRow("third tag has no partner")
             << "a@GENERAL@b@GENERAL@c@GENERAL@d" << 3
-            << expect({{"a", T::text}, {"b", T::general}, {"c@GENERAL@d", T::text}});
-        QTest::newRow("unbalanced promo code shown as text")
-            << "Код !code!ABC" << 3 << expect({{"Код !code!ABC", T::text}});
+            << expect({{"a", T::text}, {"b", T::general}, {"c", T::text}, {"d", T::general}});
+        QTest::newRow("unpaired promo code mark makes the rest the code")
+            << "Код !code!ABC" << 3 << expect({{"Код ", T::text}, {"ABC", T::promocode}});
         QTest::newRow("unknown tag shown as text")
             << "@PURPLE@a@PURPLE@ b" << 3 << expect({{"@PURPLE@a@PURPLE@ b", T::text}});
         QTest::newRow("only tags: nothing to colour, kept as written")

@@ -79,14 +79,12 @@ std::optional<QList<TextItem>> ToolsRichText::_parseTextItems(const QString& tex
         at.append(from);
     if (at.isEmpty()) return std::nullopt;
 
-    // A tag without a partner is not markup: it stays in the text as typed, so a slip in the
-    // back office shows up on screen instead of silently colouring the rest of the name.
-    const qsizetype paired = at.size() - at.size() % 2;
-
+    // Pieces alternate plain and tagged; after an unpaired last tag the rest of the text is
+    // tagged, as the back office's editor previews it.
     QList<TextItem> pieces;
     qsizetype start = 0;
-    for (qsizetype k = 0; k <= paired; ++k) {
-        const qsizetype end = k < paired ? at[k] : text.size();
+    for (qsizetype k = 0; k <= at.size(); ++k) {
+        const qsizetype end = k < at.size() ? at[k] : text.size();
         const QString piece = text.mid(start, end - start);
         if (!piece.isEmpty())
             pieces.append(TextItem{piece, k % 2 == 0 ? TextItemType::text : type});
