@@ -159,6 +159,18 @@ TextStyle Design::roleStyle(const QString& key) const {
     return *it;
 }
 
+bool Design::isLargeText(const QFont& font) {
+    const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4.0 / 3.0;
+    return px >= 24 || (font.weight() >= QFont::Bold && px >= 18.66);
+}
+
+QStringList Design::colorRoles() const {
+    refreshCache();
+    QStringList keys = m_colorCache.keys();
+    keys.sort();
+    return keys;
+}
+
 double Design::contrast(const QColor& a, const QColor& b) {
     const auto luminance = [](const QColor& c) {
         const auto channel = [](double v) {
@@ -176,9 +188,7 @@ QColor Design::readableOn(const QColor& text, const QColor& background, bool lar
     if (!text.isValid() || !background.isValid() || background.alpha() == 0 ||
         contrast(text, background) >= needed)
         return text;
-    refreshCache();
-    QStringList keys = m_colorCache.keys();
-    keys.sort();  // the same pick on every run when two roles are as near
+    const QStringList keys = colorRoles();  // sorted: the same pick when two are as near
     QColor best;
     double bestDistance = 0;
     for (const QString& key : std::as_const(keys)) {

@@ -75,6 +75,13 @@ public:
     // read there. A role table that puts text on its own colour is mended in one place.
     Q_INVOKABLE QColor readableOn(const QColor& text, const QColor& background,
                                   bool large = false) const;
+    // The same for text drawn in `font`: large text (24 px, bold 19 px) reads at 3:1.
+    QColor readableOn(const QColor& text, const QColor& background, const QFont& font) const {
+        return readableOn(text, background, isLargeText(font));
+    }
+    static bool isLargeText(const QFont& font);
+    // The colour roles the preset in force has, by JSON key, sorted.
+    QStringList colorRoles() const;
     // WCAG 2.x contrast ratio of two opaque colours, 1 to 21.
     static double contrast(const QColor& a, const QColor& b);
 

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/libs/orvane_core/translate/app_translates.h"
 #include "views/design.h"
 
@@ -50,9 +51,13 @@ QColor WidgetAnonymState::greetingColor() {
 }
 
 QColor WidgetAnonymState::runColor(bool digits) {
-    if (digits)
+    if (digits) {
+        // The runs are drawn in the `name` style: large enough on most screens for 3:1.
+        const QFont font = Design::toFont(
+            DesignSwitch::scaledTextStyle(Design::instance()->roleStyle(QStringLiteral("name"))));
         return Design::instance()->readableOn(
-            Design::instance()->roleColor(QStringLiteral("general")), cardColor());
+            Design::instance()->roleColor(QStringLiteral("general")), cardColor(), font);
+    }
     return greetingColor();
 }
 

@@ -103,7 +103,7 @@ QColor DialogPaymentState::messageColor() {
 
 QColor DialogPaymentState::bonusColor() {
     return Design::instance()->readableOn(Design::instance()->roleColor(QStringLiteral("general")),
-                                          cardColor());
+                                          cardColor(), Design::toFont(bonusTextStyle()));
 }
 
 QColor DialogPaymentState::iconColor() {

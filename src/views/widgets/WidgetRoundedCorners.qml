@@ -16,6 +16,8 @@ Item {
     z: 1000
     visible: radius > 0 && color.a > 0
 
+    // qmllint disable
+    // Qt 6.4's linter flags the ids a delegate reads; the engine resolves them.
     Repeater {
         // Top left, top right, bottom left, bottom right: one shape, turned.
         model: 4
@@ -49,4 +51,5 @@ Item {
             }
         }
     }
+    // qmllint enable
 }

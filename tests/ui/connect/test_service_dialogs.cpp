@@ -369,8 +369,8 @@ private Q_SLOTS:
             });
         };
         QVERIFY(s.waitFor([&] { return drawn(QStringLiteral("Штрудель")); }));
-        QVERIFY(drawn(QStringLiteral("Ангелина")));
-        QVERIFY(drawn(QStringLiteral("770")));
+        QVERIFY(s.waitFor([&] { return drawn(QStringLiteral("Ангелина")); }));
+        QVERIFY(s.waitFor([&] { return drawn(QStringLiteral("770")); }));  // counts up to it
         const QString terminalId = sl<ServiceTerminals>()->terminalId();
 
         // The settings entry: the back end's PIN first, then the status.

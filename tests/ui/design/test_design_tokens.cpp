@@ -82,13 +82,18 @@ private Q_SLOTS:
         QQuickItem* button = shell.item("WidgetAlert_button");
         QQuickItem* left = shell.item("panel");
         const auto font = [](QQuickItem* i) { return i->property("font").value<QFont>(); };
+        // The distance between lines in pixels, whether set in pixels or as a share of the font.
+        const auto linePitch = [&](QQuickItem* i) {
+            const double h = i->property("lineHeight").toDouble();
+            return i->property("lineHeightMode").toInt() == 0 ? h * font(i).pixelSize() : h;
+        };
 
         // Basic, light, 1024 x 768.
         QCOMPARE(shell.color("panel").rgba(), 0xFFF8F8F8u);
         QCOMPARE(shell.color("WidgetGeneralDialog_panel").rgba(), 0xFFFEFEFEu);
         QCOMPARE(title->property("color").value<QColor>().rgba(), 0xFF101010u);
         QCOMPARE(font(title).pixelSize(), 40);
-        QCOMPARE(title->property("lineHeight").toDouble(), 35.0);
+        QCOMPARE(linePitch(title), 35.0);
         QCOMPARE(button->height(), 50.0);
         QCOMPARE(left->width(), 540.0);
 
@@ -99,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(title->property("color").value<QColor>().rgba(), 0xFFD8D8D8u);
         QCOMPARE(font(title).family(), QStringLiteral("Helsa Display"));
         QCOMPARE(font(title).pixelSize(), 50);
-        QCOMPARE(title->property("lineHeight").toDouble(), 50.0);
+        QCOMPARE(linePitch(title), 50.0);
         QCOMPARE(message->property("color").value<QColor>().rgba(), 0xFFD8D8D8u);
         QCOMPARE(font(findNamed(button, QStringLiteral("WidgetAppButton_caption"))).pixelSize(),
                  14);
@@ -115,7 +120,7 @@ private Q_SLOTS:
         QTRY_COMPARE(Scale::instance()->factorF(), 1.40625);
         QCOMPARE(left->width(), 540 * 1.875);
         QCOMPARE(font(title).pixelSize(), 70);  // 50 x 1.40625, rounded
-        QCOMPARE(title->property("lineHeight").toDouble(), 50 * 1.40625);
+        QVERIFY(qAbs(linePitch(title) - 50 * 1.40625) < 1);  // a font size in whole pixels
         QCOMPARE(button->height(), 50 * 1.40625);
         QCOMPARE(message->width(), 300 * 1.40625);
         QCOMPARE(font(message).pixelSize(), 28);  // 20 x 1.40625
@@ -132,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(shell.color("panel").rgba(), 0xFFF0F0F0u);
         QCOMPARE(shell.color("WidgetGeneralDialog_panel").rgba(), 0xFF202020u);
         QCOMPARE(font(title).pixelSize(), 42);
-        QCOMPARE(title->property("lineHeight").toDouble(), 40.0);
+        QCOMPARE(linePitch(title), 40.0);
 
         Dialogs::instance()->close();
         QVERIFY(!awaitTask(std::move(shown)).isValid());
@@ -159,14 +164,12 @@ private Q_SLOTS:
             return std::pow(c.redF() - faint.redF(), 2) + std::pow(c.greenF() - faint.greenF(), 2) +
                    std::pow(c.blueF() - faint.blueF(), 2);
         };
-        const QMetaObject* roles = d->colors()->metaObject();
         bool isRole = false;
-        for (int i = roles->propertyOffset(); i < roles->propertyCount(); ++i) {
-            const QColor role = roles->property(i).read(d->colors()).value<QColor>();
+        for (const QString& key : d->colorRoles()) {
+            const QColor role = d->roleColor(key);
             if (role == mended) isRole = true;
             if (role.alpha() == 255 && Design::contrast(role, white) >= 4.5)
-                QVERIFY2(distance(role) >= distance(mended) - 1e-9,
-                         roles->property(i).name());
+                QVERIFY2(distance(role) >= distance(mended) - 1e-9, qPrintable(key));
         }
         QVERIFY(isRole);
         QCOMPARE(qRound(Design::contrast(Qt::black, Qt::white) * 10), 210);

@@ -27,6 +27,13 @@ QString text(GuestView& v, const char* name) {
 QColor colour(GuestView& v, const char* name) {
     return v.item(QString::fromLatin1(name))->property("color").value<QColor>();
 }
+// The highlight role, or the nearest role a guest can read on the card at the number's size.
+QColor highlight(GuestView& v) {
+    QQuickItem* amount = v.item(QStringLiteral("DialogPayment_bonusAmount"));
+    return Design::instance()->readableOn(
+        Design::instance()->roleColor(QStringLiteral("general")), colour(v, "DialogPayment_card"),
+        amount->property("font").value<QFont>());
+}
 QColor role(const QString& key) {
     return Design::instance()->roleColor(key);
 }
@@ -122,8 +129,9 @@ private Q_SLOTS:
         QTRY_VERIFY(v.shown(QStringLiteral("DialogPayment_bonus")));
         QCOMPARE(text(v, "DialogPayment_bonusAmount"), u'+' + QString::number(points));
         QCOMPARE(text(v, "DialogPayment_bonusWord"), u' ' + word);
-        // The number in the highlight colour, 24/20 of the message size, on the word's baseline.
-        QCOMPARE(colour(v, "DialogPayment_bonusAmount"), role(QStringLiteral("general")));
+        // The number in the highlight colour (or the nearest role that reads on the card), 24/20
+        // of the message size, on the word's baseline.
+        QCOMPARE(colour(v, "DialogPayment_bonusAmount"), highlight(v));
         QCOMPARE(colour(v, "DialogPayment_bonusWord"), colour(v, "DialogPayment_message"));
         const QFont number =
             v.item(QStringLiteral("DialogPayment_bonusAmount"))->property("font").value<QFont>();
@@ -134,8 +142,7 @@ private Q_SLOTS:
         QQuickItem* wordItem = v.item(QStringLiteral("DialogPayment_bonusWord"));
         QVERIFY(qAbs(amount->mapToScene({0, amount->baselineOffset()}).y() -
                      wordItem->mapToScene({0, wordItem->baselineOffset()}).y()) < 0.5);
-        QVERIFY(countColour(v.grab(QStringLiteral("DialogPayment_bonusAmount")),
-                            role(QStringLiteral("general"))) > 10);
+        QVERIFY(countColour(v.grab(QStringLiteral("DialogPayment_bonusAmount")), highlight(v)) > 10);
         GS_VERIFY_NO_QML_WARNINGS(v.warnings);
     }
 
@@ -257,7 +264,7 @@ private Q_SLOTS:
         v.setContext(context("OrderScreen", "Closed", "'name': 'Анна'", 40));
         QTRY_VERIFY(v.shown(QStringLiteral("DialogPayment_done")));
         QCOMPARE(colour(v, "DialogPayment_card"), role(cardRole));
-        QCOMPARE(colour(v, "DialogPayment_bonusAmount"), role(QStringLiteral("general")));
+        QCOMPARE(colour(v, "DialogPayment_bonusAmount"), highlight(v));
         v.screenshot(QStringLiteral("payment-paid-%1-%2").arg(preset, theme));
         GS_VERIFY_NO_QML_WARNINGS(v.warnings);
     }

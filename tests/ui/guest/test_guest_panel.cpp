@@ -118,13 +118,21 @@ private Q_SLOTS:
         v.setContext(anonymContext(QStringLiteral("Привет"), text, {}));
         auto* state = v.item(QStringLiteral("WidgetAnonym"))->findChild<WidgetAnonymState*>();
         QVERIFY(state);
-        const QColor plain = preset == u"basic" ? role("plain_2") : role("plain_1");
+        // The table's roles, or the nearest readable one where a role cannot be read on the card.
+        const auto onCard = [](const QColor& c) {
+            return Design::instance()->readableOn(c, role("plain_1"));
+        };
+        const QColor plain = onCard(preset == u"basic" ? role("plain_2") : role("plain_1"));
+        // The highlight at the runs' own size: large text reads at 3:1.
+        const QColor highlight = Design::instance()->readableOn(
+            role("general"), role("plain_1"),
+            v.item(QStringLiteral("WidgetAnonym_loyalty"))->property("font").value<QFont>());
         QStringList drawn;
         for (const QVariant& run : state->loyaltyRuns()) {
             const QVariantMap r = run.toMap();
             const bool digits = r.value("digits").toBool();
             QVERIFY(!r.value("text").toString().isEmpty());
-            QCOMPARE(r.value("color").value<QColor>(), digits ? role("general") : plain);
+            QCOMPARE(r.value("color").value<QColor>(), digits ? highlight : plain);
             drawn << (digits ? u'#' + r.value("text").toString() : r.value("text").toString());
         }
         QCOMPARE(drawn, runs);
@@ -136,7 +144,7 @@ private Q_SLOTS:
             QTRY_VERIFY(v.shown(QStringLiteral("WidgetAnonym_loyalty")));
             const QImage shot = v.grab(QStringLiteral("WidgetAnonym_loyalty"));
             const bool hasDigits = runs.join(QString()).contains(u'#');
-            QCOMPARE(countColour(shot, role("general")) > 20, hasDigits);
+            QCOMPARE(countColour(shot, highlight) > 20, hasDigits);
             QCOMPARE(countColour(shot, plain) > 20, runs.size() > 1 || !hasDigits);
         }
         GS_VERIFY_NO_QML_WARNINGS(v.warnings);
@@ -242,8 +250,13 @@ private Q_SLOTS:
                           QStringLiteral("'bonusEarnEnabled': true, 'clientPointsTotal': 1250, "
                                          "'clientGreetingMessage': 'Рады видеть вас снова'")));
         QTRY_VERIFY(v.shown(QStringLiteral("WidgetClient_card")));
-        const QColor bottom = Design::instance()->roleColor(bottomRole);
-        const QColor label = Design::instance()->roleColor(labelRole);
+        // The table's roles where they read on the card, else the nearest readable role.
+        const QColor card = role("plain_1");
+        const QColor bottom =
+            Design::instance()->readableOn(Design::instance()->roleColor(bottomRole), card);
+        const QColor label =
+            Design::instance()->readableOn(Design::instance()->roleColor(labelRole), card);
+        QVERIFY(Design::contrast(bottom, card) >= 4.5 && Design::contrast(label, card) >= 4.5);
         auto colour = [&](const char* name) {
             return v.item(QString::fromLatin1(name))->property("color").value<QColor>();
         };

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "order_panel_fixture.h"
+#include "views/home/screen_home_state.h"
 #include "views/texts.h"
 
 Q_IMPORT_QML_PLUGIN(GuestScreenPlugin)
@@ -189,32 +190,38 @@ private Q_SLOTS:
         p.setContext(orderWith(positive));
         QVERIFY(p.show());
         const auto expect = [&](int i) { return roleColor(roles[i].toLatin1().constData()); };
+        // Texts take the table's role where a guest can read it on what is behind them, else the
+        // nearest role that reads there.
+        const QColor panel = ScreenHomeState::scaffoldColor();
+        const auto on = [&](int i, const QColor& behind) {
+            return Design::instance()->readableOn(expect(i), behind);
+        };
         QCOMPARE(p.color("WidgetOrder_promotionsBox"), expect(0));
-        QCOMPARE(p.color("WidgetOrder_promotionsValue"), expect(1));
-        QCOMPARE(p.color("WidgetOrder_promotionsLabel"), expect(1));
+        QCOMPARE(p.color("WidgetOrder_promotionsValue"), on(1, expect(0)));
+        QCOMPARE(p.color("WidgetOrder_promotionsLabel"), on(1, expect(0)));
         QCOMPARE(p.color("WidgetOrder_bonusesBox"), expect(2));
-        QCOMPARE(p.color("WidgetOrder_bonusesValue"), expect(3));
-        QCOMPARE(p.color("WidgetOrderItem_name"), expect(4));
-        QCOMPARE(p.color("WidgetOrderModifier_name"), expect(4));
+        QCOMPARE(p.color("WidgetOrder_bonusesValue"), on(3, expect(2)));
+        QCOMPARE(p.color("WidgetOrderItem_name"), on(4, panel));
+        QCOMPARE(p.color("WidgetOrderModifier_name"), on(4, panel));
         QCOMPARE(findNamed(p.item("WidgetOrderItem_price"), "WidgetOrderPriceCell_value")
                      ->property("color")
                      .value<QColor>(),
-                 expect(5));
+                 on(5, panel));
         QCOMPARE(findNamed(p.item("WidgetOrderModifier_price"), "WidgetOrderPriceCell_value")
                      ->property("color")
                      .value<QColor>(),
-                 expect(6));
-        QCOMPARE(p.color("WidgetOrderModifiers_heading"), expect(7));
+                 on(6, panel));
+        QCOMPARE(p.color("WidgetOrderModifiers_heading"), on(7, panel));
         QCOMPARE(p.color("WidgetOrderModifiers_divider"), expect(8));
         QCOMPARE(p.item("WidgetOrderModifiers_divider")->height(),
                  preset == u"classic" ? 1.5 : 1.0);
-        QCOMPARE(p.color("WidgetOrderSummary_costLabel"), expect(9));
-        QCOMPARE(p.color("WidgetOrderSummary_totalLabel"), expect(9));
-        QCOMPARE(p.color("WidgetOrderSummary_cost"), expect(10));
-        QCOMPARE(p.color("WidgetOrderSummary_discount"), expect(11));
-        QCOMPARE(p.color("WidgetOrderSummary_discountCurrency"), expect(12));
-        QCOMPARE(p.color("WidgetOrderSummary_points"), expect(13));
-        QCOMPARE(p.color("WidgetOrderSummary_total"), expect(14));
+        QCOMPARE(p.color("WidgetOrderSummary_costLabel"), on(9, panel));
+        QCOMPARE(p.color("WidgetOrderSummary_totalLabel"), on(9, panel));
+        QCOMPARE(p.color("WidgetOrderSummary_cost"), on(10, panel));
+        QCOMPARE(p.color("WidgetOrderSummary_discount"), on(11, panel));
+        QCOMPARE(p.color("WidgetOrderSummary_discountCurrency"), on(12, panel));
+        QCOMPARE(p.color("WidgetOrderSummary_points"), on(13, panel));
+        QCOMPARE(p.color("WidgetOrderSummary_total"), on(14, panel));
         QCOMPARE(p.color("WidgetOrderSummary_divider"), expect(15));
         // Text styles: the counter of the boxes is `title` in classic, `basic` elsewhere.
         const auto styleOf = [&](const char* name) {

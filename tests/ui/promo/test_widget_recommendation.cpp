@@ -210,9 +210,14 @@ private Q_SLOTS:
         auto color = [&](const char* part) {
             return cards.part("first", part)->property("color").value<QColor>();
         };
-        QCOMPARE(color("WidgetRecommendation_name"), design->roleColor(name));
-        QCOMPARE(color("WidgetRecommendation_priceNumber"), design->roleColor(price));
-        QCOMPARE(color("WidgetRecommendation_size"), design->roleColor(size));
+        // The table's roles where they read on the card, else the nearest readable role.
+        const QColor card = design->roleColor(QStringLiteral("plain_1"));
+        const auto onCard = [&](const QString& role) {
+            return design->readableOn(design->roleColor(role), card);
+        };
+        QCOMPARE(color("WidgetRecommendation_name"), onCard(name));
+        QCOMPARE(color("WidgetRecommendation_priceNumber"), onCard(price));
+        QCOMPARE(color("WidgetRecommendation_size"), onCard(size));
         QCOMPARE(cards.card("first")->property("radius").toDouble(), 15.0);
         saveScreenshot(cards.window, QStringLiteral("recommendation_%1_%2").arg(preset, theme));
         GS_VERIFY_NO_QML_WARNINGS(warnings);

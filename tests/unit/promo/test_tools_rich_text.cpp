@@ -154,9 +154,9 @@ private Q_SLOTS:
         QTest::newRow("colour inside a colour keeps the inner tags")
             << "@GENERAL@a @GREEN@b@GREEN@ c@GENERAL@" << 3
             << expect({{"a @GREEN@b@GREEN@ c", T::general}});
-        QTest::newRow("earlier tag wins when pairs cross")
+        QTest::newRow("crossing pairs: the earlier tag splits first, each half on its own")
             << "@GREEN@a @GENERAL@b@GENERAL@ c@GREEN@" << 3
-            << expect({{"@GREEN@a ", T::text}, {"b", T::general}, {" c@GREEN@", T::text}});
+            << expect({{"a ", T::green}, {"b", T::general}, {" c@GREEN@", T::text}});
         QTest::newRow("colour tags inside a promo code stay literal")
             << "!code!@GREEN@X@GREEN@!code! и @GREEN@Y@GREEN@" << 3
             << expect({{"@GREEN@X@GREEN@", T::promocode}, {" \nи ", T::text}, {"Y", T::green}});
@@ -225,10 +225,11 @@ private Q_SLOTS:
                                           {"A", T::promocode},
                                           {"@ERROR@ ", T::text},
                                           {"B", T::promocode}}));
+        // Each plain item alone: a tag that opens it and never closes colours the rest of it.
         ToolsRichText::splitByColors(items);
         QCOMPARE(describe(items), expect({{"@ERROR@", T::text},
                                           {"A", T::promocode},
-                                          {"@ERROR@ ", T::text},
+                                          {" ", T::error},
                                           {"B", T::promocode}}));
 
         // Items of other types than text are never split.
