@@ -205,7 +205,7 @@ QColor Design::readableOn(const QColor& text, const QColor& background, bool lar
     if (best.isValid()) return best;
     // No role of the preset reads there: black or white always does better.
     return contrast(Qt::black, background) >= contrast(Qt::white, background) ? QColor(Qt::black)
-                                                                             : QColor(Qt::white);
+                                                                              : QColor(Qt::white);
 }
 
 QColor Design::color(const QString& basic, const QString& classic, const QString& modern) const {

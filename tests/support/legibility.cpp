@@ -15,10 +15,10 @@ namespace {
 const QStringList kModals = {QStringLiteral("WidgetGeneralDialog"), QStringLiteral("WidgetAlert"),
                              QStringLiteral("DialogPayment"), QStringLiteral("ProgressDialog")};
 // Items whose bounds are the room a text has before a word must break.
-const QStringList kPanels = {QStringLiteral("homeLeftPanel"), QStringLiteral("WidgetOrder"),
-                             QStringLiteral("DialogPayment_card"),
-                             QStringLiteral("WidgetGeneralDialog_panel"),
-                             QStringLiteral("WidgetAlert"), QStringLiteral("WidgetIdle")};
+const QStringList kPanels = {
+    QStringLiteral("homeLeftPanel"),      QStringLiteral("WidgetOrder"),
+    QStringLiteral("DialogPayment_card"), QStringLiteral("WidgetGeneralDialog_panel"),
+    QStringLiteral("WidgetAlert"),        QStringLiteral("WidgetIdle")};
 // A pixel whose colour moves less than this when the texts go is background.
 constexpr int kGlyphDelta = 24;
 
@@ -61,8 +61,8 @@ QString describe(const QQuickItem* item, const QString& text) {
 }
 
 QString plainText(const QQuickItem* item) {
-    QString text = item->property(item->inherits("QQuickTextInput") ? "displayText" : "text")
-                       .toString();
+    QString text =
+        item->property(item->inherits("QQuickTextInput") ? "displayText" : "text").toString();
     if (text.contains(u'<')) text = QTextDocumentFragment::fromHtml(text).toPlainText();
     return text;
 }
@@ -220,7 +220,8 @@ QStringList problems(QQuickWindow* window, const Options& options) {
         const QRect r = pixels(area) & bounds;
         for (int y = r.top(); y <= r.bottom(); ++y) {
             for (int x = r.left(); x <= r.right(); ++x) {
-                if (delta(with.pixel(x, y), without.pixel(x, y)) >= kGlyphDelta) at.push_back({x, y});
+                if (delta(with.pixel(x, y), without.pixel(x, y)) >= kGlyphDelta)
+                    at.push_back({x, y});
             }
         }
         return at;

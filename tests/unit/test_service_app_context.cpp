@@ -50,7 +50,10 @@ private Q_SLOTS:
         QVERIFY(s.getPromotions().isEmpty());
         QVERIFY(s.getGreetingPromoImages().isEmpty());
         QCOMPARE(s.failedImageUrls.toList(), QStringList{"bad.png"});
-        QCOMPARE(m_events, 1);  // clear posts nothing
+        // The screens must let go of the last guest: clearing posts a change, once.
+        QCOMPARE(m_events, 2);
+        s.clear();
+        QCOMPARE(m_events, 2);
     }
 
     void contextWithoutOrderHasNoPromotions() {

@@ -7,6 +7,7 @@
 
 namespace {
 void debug(const QString& text, std::optional<QString> error = std::nullopt) {
+    // A token refresh can outlive the registry at exit.
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<Logger>()) r.get<Logger>()->log(LogLevel::debug, text, std::move(error));
 }

@@ -95,7 +95,7 @@ private:
     void deliver(const RouteHandle& route);
 
     NavigatorHost* m_host = nullptr;
-    std::vector<RouteHandle> m_routes;     // bottom to top
+    std::vector<RouteHandle> m_routes;      // bottom to top
     std::vector<RouteHandle> m_delivering;  // popped, completion still queued
     quint64 m_nextId = 0;
     // Completions are delivered from the event loop and die with the navigator.

@@ -13,6 +13,7 @@ namespace {
 const QString kTag = QStringLiteral("ToolsStorage");
 
 void storageLog(const QString& text) {
+    // The store opens before the logger is wired and may close after it.
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<Logger>()) r.get<Logger>()->info(kTag, text);
 }

@@ -11,6 +11,7 @@ void reportUnhandledError(const QString& where, std::exception_ptr error) noexce
     try {
         const ErrorValue value = ErrorValue::fromException(error);
         logE(QStringLiteral("Unhandled error: ") + value.text + QStringLiteral("\nin ") + where);
+        // A failure before the reporter is wired, or after it is gone, is only logged.
         auto& r = ServiceRegistry::instance();
         if (r.isRegistered<ErrorReportingClient>())
             r.get<ErrorReportingClient>()->captureException(value);

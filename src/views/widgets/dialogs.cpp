@@ -47,6 +47,8 @@ struct Dialogs::Entry {
 
 namespace {
 std::shared_ptr<ToolsNavigator> navigator() {
+    // Dialogs is a QML singleton: it outlives the registry at exit and in a restart, as do the
+    // look-ups below.
     auto& r = ServiceRegistry::instance();
     if (!r.isRegistered<ToolsNavigator>())
         throw DialogHostError(QStringLiteral("Нет навигатора для диалогов"));

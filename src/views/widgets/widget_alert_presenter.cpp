@@ -7,6 +7,7 @@
 void WidgetAlertPresenter::install() {
     auto& r = ServiceRegistry::instance();
     auto presenter = std::make_shared<WidgetAlertPresenter>();
+    // The window's presenter takes over from the start-up one the wiring registered.
     if (r.isRegistered<AlertPresenter>()) r.unregister<AlertPresenter>();
     r.registerSingleton<AlertPresenter>(presenter);
     if (r.isRegistered<ErrorAlertPresenter>()) r.unregister<ErrorAlertPresenter>();

@@ -175,6 +175,7 @@ void Widgets::logAlertCreated(const QString& title, const QString& message,
         QStringLiteral("Создано окно ошибки. title[") +
         (title.isEmpty() ? QStringLiteral("null") : title) + QStringLiteral("] message[") +
         message + QStringLiteral("] debugMessage[") + CredentialMask::maskText(debugMessage) + u']';
+    // QML singletons outlive the registry at exit and in a restart.
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<Logger>()) {
         r.get<Logger>()->error(QStringLiteral("WidgetAlert:"), text);

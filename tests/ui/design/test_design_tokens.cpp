@@ -1,13 +1,13 @@
 // Design and scale tokens under the real QML: the home screen's panels in each preset and
 // theme, live changes of preset, theme and window size, true line heights, unknown roles.
 #include <QFontMetricsF>
-#include <cmath>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest>
+#include <cmath>
 
 #include "app/libs/orvane_core/services/service_orvane_design.h"
 #include "app/services/service_display_scale.h"
@@ -119,7 +119,7 @@ private Q_SLOTS:
         shell.window->resize(1920, 1080);
         QTRY_COMPARE(Scale::instance()->factorF(), 1.40625);
         QCOMPARE(left->width(), 540 * 1.875);
-        QCOMPARE(font(title).pixelSize(), 70);  // 50 x 1.40625, rounded
+        QCOMPARE(font(title).pixelSize(), 70);               // 50 x 1.40625, rounded
         QVERIFY(qAbs(linePitch(title) - 50 * 1.40625) < 1);  // a font size in whole pixels
         QCOMPARE(button->height(), 50 * 1.40625);
         QCOMPARE(message->width(), 300 * 1.40625);

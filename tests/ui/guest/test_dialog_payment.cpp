@@ -30,9 +30,9 @@ QColor colour(GuestView& v, const char* name) {
 // The highlight role, or the nearest role a guest can read on the card at the number's size.
 QColor highlight(GuestView& v) {
     QQuickItem* amount = v.item(QStringLiteral("DialogPayment_bonusAmount"));
-    return Design::instance()->readableOn(
-        Design::instance()->roleColor(QStringLiteral("general")), colour(v, "DialogPayment_card"),
-        amount->property("font").value<QFont>());
+    return Design::instance()->readableOn(Design::instance()->roleColor(QStringLiteral("general")),
+                                          colour(v, "DialogPayment_card"),
+                                          amount->property("font").value<QFont>());
 }
 QColor role(const QString& key) {
     return Design::instance()->roleColor(key);
@@ -142,7 +142,8 @@ private Q_SLOTS:
         QQuickItem* wordItem = v.item(QStringLiteral("DialogPayment_bonusWord"));
         QVERIFY(qAbs(amount->mapToScene({0, amount->baselineOffset()}).y() -
                      wordItem->mapToScene({0, wordItem->baselineOffset()}).y()) < 0.5);
-        QVERIFY(countColour(v.grab(QStringLiteral("DialogPayment_bonusAmount")), highlight(v)) > 10);
+        QVERIFY(countColour(v.grab(QStringLiteral("DialogPayment_bonusAmount")), highlight(v)) >
+                10);
         GS_VERIFY_NO_QML_WARNINGS(v.warnings);
     }
 

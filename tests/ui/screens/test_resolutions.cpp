@@ -166,47 +166,14 @@ public:
     static constexpr int thumbWidth = 320;
 
     void add(QSize size, int row, int column, const QString& label, const QImage& shot) {
-        const QSize thumb(thumbWidth, thumbWidth * size.height() / size.width());
-        QImage& sheet = m_sheets[sizeName(size)];
-        const int cellH = thumb.height() + 24;
-        const QSize need((column + 1) * (thumbWidth + 8), (row + 1) * cellH);
-        if (sheet.width() < need.width() || sheet.height() < need.height()) {
-            QImage grown(need.expandedTo(sheet.size()), QImage::Format_RGB32);
-            grown.fill(Qt::darkGray);
-            QPainter(&grown).drawImage(0, 0, sheet);
-            sheet = grown;
-        }
-        QPainter p(&sheet);
-        const QPoint at(column * (thumbWidth + 8), row * cellH);
-        p.drawImage(QRect(at + QPoint(0, 20), thumb),
-                    shot.scaled(thumb, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        p.setPen(Qt::white);
-        p.drawText(QRect(at, QSize(thumbWidth, 20)), Qt::AlignVCenter, label);
+        place(m_sheets[sizeName(size)], row, column, thumbWidth, 20, label, shot);
     }
 
     // Every state of one look at the review size, large enough to read.
     void addReview(const QString& look, int index, const QString& label, const QImage& shot) {
-        constexpr int columns = 3, width = 640;
-        const QSize thumb(width, width * shot.height() / std::max(1, shot.width()));
-        QImage& sheet = m_sheets[QStringLiteral("look-") + QString(look).replace(u' ', u'-')];
-        const int cellH = thumb.height() + 28;
-        const int row = index / columns, column = index % columns;
-        const QSize need(columns * (width + 8), (row + 1) * cellH);
-        if (sheet.width() < need.width() || sheet.height() < need.height()) {
-            QImage grown(need.expandedTo(sheet.size()), QImage::Format_RGB32);
-            grown.fill(Qt::darkGray);
-            QPainter(&grown).drawImage(0, 0, sheet);
-            sheet = grown;
-        }
-        QPainter p(&sheet);
-        const QPoint at(column * (width + 8), row * cellH);
-        p.drawImage(QRect(at + QPoint(0, 24), thumb),
-                    shot.scaled(thumb, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        p.setPen(Qt::white);
-        QFont font = p.font();
-        font.setPixelSize(16);
-        p.setFont(font);
-        p.drawText(QRect(at, QSize(width, 24)), Qt::AlignVCenter, look + QStringLiteral(": ") + label);
+        constexpr int columns = 3;
+        place(m_sheets[QStringLiteral("look-") + QString(look).replace(u' ', u'-')],
+              index / columns, index % columns, 640, 24, look + QStringLiteral(": ") + label, shot);
     }
 
     QStringList save(const QString& dir) const {
@@ -221,6 +188,29 @@ public:
     int count() const { return int(m_sheets.size()); }
 
 private:
+    // The shot scaled to `width` in its cell of the sheet, under its label; the sheet grows.
+    static void place(QImage& sheet, int row, int column, int width, int labelHeight,
+                      const QString& label, const QImage& shot) {
+        const QSize thumb(width, width * shot.height() / std::max(1, shot.width()));
+        const int cellH = thumb.height() + labelHeight + 4;
+        const QSize need((column + 1) * (width + 8), (row + 1) * cellH);
+        if (sheet.width() < need.width() || sheet.height() < need.height()) {
+            QImage grown(need.expandedTo(sheet.size()), QImage::Format_RGB32);
+            grown.fill(Qt::darkGray);
+            QPainter(&grown).drawImage(0, 0, sheet);
+            sheet = grown;
+        }
+        QPainter p(&sheet);
+        const QPoint at(column * (width + 8), row * cellH);
+        p.drawImage(QRect(at + QPoint(0, labelHeight), thumb),
+                    shot.scaled(thumb, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        p.setPen(Qt::white);
+        QFont font = p.font();
+        font.setPixelSize(labelHeight * 2 / 3);
+        p.setFont(font);
+        p.drawText(QRect(at, QSize(width, labelHeight)), Qt::AlignVCenter, label);
+    }
+
     QMap<QString, QImage> m_sheets;
 };
 }  // namespace
@@ -241,8 +231,8 @@ class TestResolutions : public QObject {
     ContactSheets m_sheets;
 
     // Draws the current state at every size, checks it, and adds it to the sheets.
-    void renderAtEverySize(Kiosk& d, int row, int column, const State& state,
-                           QStringList* problems, QStringList* legible) {
+    void renderAtEverySize(Kiosk& d, int row, int column, const State& state, QStringList* problems,
+                           QStringList* legible) {
         const QString look = kLooks[row].name();
         QElapsedTimer spent;
         spent.start();
@@ -252,7 +242,8 @@ class TestResolutions : public QObject {
             QTRY_VERIFY2((d.pump(20), d.shown(state.shows)),
                          qPrintable(state.name + u' ' + sizeName(size)));
             d.pump(300);  // bindings settle and the dialogs' fades end after the size change
-            const QString where = look + u' ' + state.name + u' ' + sizeName(size) + QStringLiteral(": ");
+            const QString where =
+                look + u' ' + state.name + u' ' + sizeName(size) + QStringLiteral(": ");
             QStringList found;
             inspect(d.window->contentItem(), d.window->contentItem(),
                     QRectF(QPointF(0, 0), QSizeF(size)), &found);
@@ -318,7 +309,8 @@ private Q_SLOTS:
                              .arg(image)),
                  QStringLiteral("WidgetIdle"),
                  {}},
-                {QStringLiteral("order-300"), context(orderJson(300, {})),
+                {QStringLiteral("order-300"),
+                 context(orderJson(300, {})),
                  QStringLiteral("WidgetAnonym"),
                  {QStringLiteral("WidgetOrderSummary_cost")}},
                 {QStringLiteral("client"),
@@ -333,39 +325,40 @@ private Q_SLOTS:
                                        QStringLiteral("WidgetClient_name"),
                                        QStringLiteral("WidgetClient_points")}},
                 {QStringLiteral("anonymous-qr"),
-                 context(orderJson(3, QStringLiteral(
-                                          ", 'loyalty': {%1, 'anonymousQrData': "
-                                          "'https://example.invalid/join', "
-                                          "'anonymousGreetingText': 'Станьте нашим гостем', "
-                                          "'anonymousLoyaltyText': 'Копите баллы с каждого "
-                                          "заказа и оплачивайте ими до тридцати процентов "
-                                          "следующего: отсканируйте код камерой телефона'}")
-                                          .arg(loyalty))),
+                 context(
+                     orderJson(3, QStringLiteral(", 'loyalty': {%1, 'anonymousQrData': "
+                                                 "'https://example.invalid/join', "
+                                                 "'anonymousGreetingText': 'Станьте нашим гостем', "
+                                                 "'anonymousLoyaltyText': 'Копите баллы с каждого "
+                                                 "заказа и оплачивайте ими до тридцати процентов "
+                                                 "следующего: отсканируйте код камерой телефона'}")
+                                      .arg(loyalty))),
                  QStringLiteral("WidgetAnonym_code"),
                  summary + QStringList{QStringLiteral("WidgetAnonym_greeting"),
                                        QStringLiteral("WidgetAnonym_loyalty")}},
                 {QStringLiteral("promotions"),
-                 context(orderJson(5, QStringLiteral(", 'loyalty': {'promotions': [{'name': 'Второй "
-                                                     "кофе в подарок', 'imageUrl': '%1p-1.svg'}, "
-                                                     "{'name': '2+1', 'imageUrl': '%1p-2.svg'}]}")
-                                          .arg(image))),
+                 context(
+                     orderJson(5, QStringLiteral(", 'loyalty': {'promotions': [{'name': 'Второй "
+                                                 "кофе в подарок', 'imageUrl': '%1p-1.svg'}, "
+                                                 "{'name': '2+1', 'imageUrl': '%1p-2.svg'}]}")
+                                      .arg(image))),
                  QStringLiteral("WidgetPromoBar"),
                  {}},
                 {QStringLiteral("recommendations"),
-                 context(orderJson(2, QStringLiteral(
-                                          ", 'loyalty': {'recommendations': [{'name': 'Сырники со "
-                                          "сметаной', 'price': 320, 'weight': 180, 'weightType': "
-                                          "'г', 'imageUrl': '%1'}, {'name': 'Морс', "
-                                          "'price': 150, 'weight': 0.3, 'weightType': 'л', "
-                                          "'imageUrl': '%2'}]}")
-                                          .arg(dish + QStringLiteral("C08040.png"),
-                                               dish + QStringLiteral("406080.png")))),
+                 context(orderJson(
+                     2, QStringLiteral(", 'loyalty': {'recommendations': [{'name': 'Сырники со "
+                                       "сметаной', 'price': 320, 'weight': 180, 'weightType': "
+                                       "'г', 'imageUrl': '%1'}, {'name': 'Морс', "
+                                       "'price': 150, 'weight': 0.3, 'weightType': 'л', "
+                                       "'imageUrl': '%2'}]}")
+                            .arg(dish + QStringLiteral("C08040.png"),
+                                 dish + QStringLiteral("406080.png")))),
                  QStringLiteral("WidgetPromoBar_recommendations"),
                  {}},
                 {QStringLiteral("payment"),
-                 context(QStringLiteral(
-                     "{'orderOpened': true, 'currentIikoScreen': 'OrderPayScreen', "
-                     "'order': {'id': 'o-1', 'status': 'New', 'orderItems': []}}")),
+                 context(
+                     QStringLiteral("{'orderOpened': true, 'currentIikoScreen': 'OrderPayScreen', "
+                                    "'order': {'id': 'o-1', 'status': 'New', 'orderItems': []}}")),
                  QStringLiteral("DialogPayment"),
                  {}},
                 {QStringLiteral("paid"),
@@ -416,9 +409,10 @@ private Q_SLOTS:
             // Not paired: the pairing dialog over the empty working layout.
             Kiosk d(kLooks[look], false);
             QVERIFY(d.window);
-            renderAtEverySize(d, look, column++,
-                              {QStringLiteral("dialog-connect"), {}, QStringLiteral("DialogConnect"), {}},
-                              &problems, &legible);
+            renderAtEverySize(
+                d, look, column++,
+                {QStringLiteral("dialog-connect"), {}, QStringLiteral("DialogConnect"), {}},
+                &problems, &legible);
             if (QTest::currentTestFailed()) return;
             GS_VERIFY_NO_QML_WARNINGS(d.warnings);
         }

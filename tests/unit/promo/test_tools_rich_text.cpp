@@ -1,8 +1,8 @@
 #include <QRandomGenerator>
-#include <cmath>
-#include <limits>
 #include <QRegularExpression>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 #include "app/libs/orvane_core/tools/tools_rich_text.h"
 #include "app/models/app_context.h"
@@ -135,8 +135,7 @@ private Q_SLOTS:
             << expect({{"Цена 100@GENERAL@", T::text}});
 
         QTest::newRow("unpaired last tag colours the rest")
-            << "Скидка @GENERAL@20%" << 3
-            << expect({{"Скидка ", T::text}, {"20%", T::general}});
+            << "Скидка @GENERAL@20%" << 3 << expect({{"Скидка ", T::text}, {"20%", T::general}});
         QTest::newRow("unpaired tag at the very end: nothing to colour, kept as written")
             << "Скидка 20%@GENERAL@" << 3 << expect({{"Скидка 20%@GENERAL@", T::text}});
         QTest::newRow("third tag has no partner")
@@ -227,10 +226,10 @@ private Q_SLOTS:
                                           {"B", T::promocode}}));
         // Each plain item alone: a tag that opens it and never closes colours the rest of it.
         ToolsRichText::splitByColors(items);
-        QCOMPARE(describe(items), expect({{"@ERROR@", T::text},
-                                          {"A", T::promocode},
-                                          {" ", T::error},
-                                          {"B", T::promocode}}));
+        QCOMPARE(
+            describe(items),
+            expect(
+                {{"@ERROR@", T::text}, {"A", T::promocode}, {" ", T::error}, {"B", T::promocode}}));
 
         // Items of other types than text are never split.
         QList<TextItem> marked{TextItem{QStringLiteral("a@HINT@b@HINT@"), T::accent}};

@@ -322,6 +322,7 @@ void registerLogger(bool saveToFile,
 }
 
 void reregisterLogger(bool saveToFile) {
+    // The logger re-wires its own entries: what exists is replaced, what is missing is made.
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<Logger>()) r.unregister<Logger>();
     if (!r.isRegistered<LimitedConsoleOutput>()) {
@@ -395,6 +396,7 @@ void logWithCaller(LogLevel level, const char* prettyFunction, const QString& me
                    std::optional<QString> error) {
     const QString text = u'[' + callerFromSignature(prettyFunction) + QStringLiteral("] ") +
                          LoggerTools::modifyLogMessage(message);
+    // Qt may print before the logger is wired and after it is gone.
     auto& r = ServiceRegistry::instance();
     if (!r.isRegistered<Logger>()) {
         // Before the logger starts the line goes to standard error, masked all the same.

@@ -11,6 +11,7 @@
 
 namespace {
 QDateTime nowUtc() {
+    // Reports can be made before the clock is wired (start-up failures).
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<Scheduler>()) return r.get<Scheduler>()->now().toUTC();
     return QDateTime::currentDateTimeUtc();
@@ -239,6 +240,7 @@ QCoro::Task<void> ErrorReportingClient::pump() {
 }
 
 QCoro::Task<void> ErrorReportingHttpIntegration::onResponse(HttpResponse& r) {
+    // The reporter is built after the HTTP clients it watches; until then nothing reports.
     auto& reg = ServiceRegistry::instance();
     if (reg.isRegistered<ErrorReportingClient>()) {
         reg.get<ErrorReportingClient>()->addBreadcrumb(
@@ -253,6 +255,7 @@ QCoro::Task<void> ErrorReportingHttpIntegration::onResponse(HttpResponse& r) {
 }
 
 QCoro::Task<HttpResponse> ErrorReportingHttpIntegration::onError(HttpClientError e) {
+    // As above: no reporter yet, nothing to report to.
     auto& reg = ServiceRegistry::instance();
     if (reg.isRegistered<ErrorReportingClient>()) {
         ordered_json data = {{"method", e.request.method.toStdString()},

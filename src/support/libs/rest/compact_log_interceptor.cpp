@@ -8,6 +8,7 @@ namespace {
 const QString kTag = QStringLiteral("Request");
 
 void info(const QString& text) {
+    // HTTP can run before the logger is wired (start-up) and after it is gone (exit).
     auto& r = ServiceRegistry::instance();
     if (r.isRegistered<Logger>()) r.get<Logger>()->info(kTag, text);
 }
