@@ -219,9 +219,11 @@ Rectangle {
                         objectName: "WidgetOrder_promotionsLabel"
                         x: 15 * GS.Scale.fw
                         y: 10 * GS.Scale.fh
-                        width: parent.width - 30 * GS.Scale.fw
-                        // Above the number, whole words: a long label gets smaller instead.
-                        height: Math.max(0, promotionsValue.y - y)
+                        // Beside the number, never over it, words whole: a long label wraps and
+                        // gets smaller to stay in that room.
+                        width: Math.max(0, parent.width - 30 * GS.Scale.fw - promotionsValue.width
+                                           - 10 * GS.Scale.fw)
+                        height: Math.max(0, parent.height - y)
                         shrinkToFit: true
                         text: orderState.promotionsLabel
                         wrapMode: Text.WordWrap
@@ -252,9 +254,11 @@ Rectangle {
                         objectName: "WidgetOrder_bonusesLabel"
                         x: 15 * GS.Scale.fw
                         y: 10 * GS.Scale.fh
-                        width: parent.width - 30 * GS.Scale.fw
-                        // Above the number, whole words: a long label gets smaller instead.
-                        height: Math.max(0, bonusesValue.y - y)
+                        // Beside the number, never over it, words whole: a long label wraps and
+                        // gets smaller to stay in that room.
+                        width: Math.max(0, parent.width - 30 * GS.Scale.fw - bonusesValue.width
+                                           - 10 * GS.Scale.fw)
+                        height: Math.max(0, parent.height - y)
                         shrinkToFit: true
                         text: orderState.bonusesLabel
                         wrapMode: Text.WordWrap
