@@ -1,14 +1,11 @@
 #include "app/app.h"
 
-#include <cxxabi.h>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScreen>
-#include <cstdlib>
 #include <exception>
-#include <typeinfo>
 
 #include "app/libs/orvane_core/services/service_orvane_build_config.h"
 #include "app/libs/orvane_core/services/service_orvane_debug.h"
@@ -43,16 +40,6 @@
 namespace {
 QPointer<QQmlApplicationEngine> rootEngine;
 bool windowedView = false;
-
-template <class T>
-QString typeName() {
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
-    QString result =
-        status == 0 && name ? QString::fromLatin1(name) : QString::fromLatin1(typeid(T).name());
-    std::free(name);
-    return result;
-}
 }  // namespace
 
 void App::installErrorHooks() {
@@ -84,7 +71,8 @@ void App::checkWiring() {
     []<class... Ts>(ServiceList<Ts...>) {
         auto& r = ServiceRegistry::instance();
         const auto require = [&r]<class T>() {
-            if (!r.isRegistered<T>()) throw ServiceNotRegisteredError(typeName<T>());
+            if (!r.isRegistered<T>())
+                throw ServiceNotRegisteredError(ServiceRegistry::typeName<T>());
         };
         (require.template operator()<Ts>(), ...);
     }(WiredServices{});

@@ -120,6 +120,12 @@ public:
     // Drops every entry; instances go in the reverse order of their creation.
     void reset();
 
+    // The type's name as written in the source, for error messages.
+    template <class T>
+    static QString typeName() {
+        return demangle(typeid(T).name());
+    }
+
 private:
     enum class Kind { Eager, Lazy, Factory, FactoryParam };
     struct Entry {
@@ -129,10 +135,6 @@ private:
         std::any factoryParam;
     };
 
-    template <class T>
-    static QString typeName() {
-        return demangle(typeid(T).name());
-    }
     static QString demangle(const char* mangled);
 
     template <class T>
