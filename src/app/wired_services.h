@@ -30,6 +30,7 @@
 #include "app/tools/tools_mapper_decimal.h"
 #include "configs/config.h"
 #include "support/app/support_di.h"
+#include "support/app/watchdog_notifier.h"
 #include "support/libs/figma/tools_figma.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/reporting/error_reporting_client.h"
@@ -58,4 +59,4 @@ using WiredServices =
                 ServiceConnectionHealth, ServiceDevice, ServiceStaleOrder, AmqpPortProbe,
                 ServiceRabbit, AuthRestClient, PayloadsRestClient, TerminalsRestClient,
                 ServiceDisplayScale, ToolsMapperDecimal, ErrorReportingClient, LinkSequence,
-                AlertPresenter, RequestTexts, ErrorAlertPresenter>;
+                AlertPresenter, RequestTexts, ErrorAlertPresenter, WatchdogNotifier>;

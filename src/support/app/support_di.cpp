@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include "configs/config.h"
 #include "support/app/service_registry.h"
+#include "support/app/watchdog_notifier.h"
 #include "support/libs/figma/tools_figma.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/translator/translator_service.h"
@@ -47,6 +48,8 @@ QCoro::Task<void> setupSupportDI(std::vector<std::shared_ptr<LogOutput>> additio
     r.registerLazySingleton<ToolsDate>([] { return std::make_shared<ToolsDate>(); });
     r.registerLazySingleton<ToolsDevice>([] { return std::make_shared<ToolsDevice>(); });
     r.registerLazySingleton<ToolsFigma>([] { return std::make_shared<ToolsFigma>(); });
+    r.registerLazySingleton<WatchdogNotifier>(
+        [] { return WatchdogNotifier::fromEnvironment(sl<Scheduler>()); });
     r.registerLazySingleton<ToolsEventBus>([] { return std::make_shared<ToolsEventBus>(); });
     r.registerLazySingleton<ToolsVersionChecker>(
         [] { return std::make_shared<ToolsVersionChecker>(); });

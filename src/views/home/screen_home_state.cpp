@@ -13,6 +13,7 @@
 #include "app/services/service_stale_order.h"
 #include "app/services/service_terminals.h"
 #include "support/app/service_registry.h"
+#include "support/app/watchdog_notifier.h"
 #include "support/libs/logger/logger.h"
 #include "support/libs/records/json_serializable_model.h"
 #include "support/libs/rest/credential_mask.h"
@@ -78,14 +79,16 @@ void ScreenHomeState::itemChange(ItemChange change, const ItemChangeData& value)
     if (change != ItemSceneChange || !value.window || m_firstFrameSeen) return;
     rebuild();
     // The link sequence waits for the first frame, so the guest never looks at a blank window.
-    QQuickWindow* window = value.window;
+    QPointer<QQuickWindow> window = value.window;
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(window, &QQuickWindow::frameSwapped, this,
                           guarded("ScreenHomeState.firstFrame",
-                                  [this, connection] {
+                                  [this, connection, window] {
                                       QObject::disconnect(*connection);
                                       if (m_firstFrameSeen) return;
                                       m_firstFrameSeen = true;
+                                      // The service manager learns we are up only now.
+                                      sl<WatchdogNotifier>()->homeFrameDrawn(window);
                                       checkConfig();
                                   }),
                           Qt::QueuedConnection);

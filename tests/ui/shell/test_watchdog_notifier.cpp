@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include "app_window.h"
 #include "support/app/watchdog_notifier.h"
 #include "test_support.h"
 
@@ -77,29 +78,29 @@ private Q_SLOTS:
                  Millis(periodMs));
     }
 
+    // The product as `main` starts it: the root view's home screen sends READY with its first
+    // frame, and from then on the pings follow the frames.
     void readyAfterTheFirstFramePingsWhileFramesComeAndStopsWhenTheyDoNot() {
-        TestServices services;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("notify"));
         NotifySocket manager(path);
         qputenv("NOTIFY_SOCKET", path.toLocal8Bit());
         qputenv("WATCHDOG_USEC", "30000000");
-        auto notifier = WatchdogNotifier::fromEnvironment(services.schedulerPtr());
-        QCOMPARE(notifier->pingPeriod(), Millis(15000));
+        TestServices services;
         auto& clock = services.scheduler();
-
-        QQuickWindow window;
-        window.resize(200, 100);
-        (new QQuickItem(window.contentItem()))->setSize({200, 100});
-        window.show();
-        QVERIFY(nextFrame(window));
-        // Frames before the home screen's own say nothing.
+        QCOMPARE(sl<WatchdogNotifier>()->pingPeriod(), Millis(15000));
         clock.advance(Millis(60000));
         QVERIFY(manager.take().isEmpty());
 
-        notifier->homeFrameDrawn(&window);
-        notifier->homeFrameDrawn(&window);
-        QCOMPARE(manager.take(), QStringList{QStringLiteral("READY=1")});
+        AppWindow app(clock);
+        QVERIFY(app.showRoot());
+        QQuickWindow& window = *app.window;
+        QStringList sent;
+        QTRY_VERIFY_WITH_TIMEOUT((sent += manager.take(), !sent.isEmpty()), 10000);
+        QCOMPARE(sent, QStringList{QStringLiteral("READY=1")});
+        QVERIFY(app.item(QStringLiteral("screenHomeState")) != nullptr);
+        QVERIFY(nextFrame(window));
+        manager.take();
 
         // Each half period a ping, as long as the loop turns and draws the frame asked for.
         for (int i = 0; i < 4; ++i) {
