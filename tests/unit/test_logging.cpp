@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include "support/libs/logger/logger.h"
+#include "support/libs/rest/credential_mask.h"
+#include "support/libs/rest/guest_data_mask.h"
 #include "test_support.h"
 
 namespace {
@@ -200,6 +202,67 @@ private Q_SLOTS:
         QVERIFY(line.contains(QStringLiteral("… [обрезано, всего символов ")));
         QVERIFY(!line.contains(QStringLiteral("hunter2")));
         QVERIFY(line.contains(QStringLiteral("Received ")));
+    }
+
+    // Only the head of a long line is masked; what is kept must be exactly what masking the
+    // whole line and cutting it keeps, whatever sits at the head's cut.
+    void longLineKeepsWhatTheWholeLineMaskedKeeps_data() {
+        QTest::addColumn<QString>("message");
+        const auto filler = [](qsizetype n) { return QString(n, u'y'); };
+        const QString pair = QStringLiteral(", \"phoneNumber\": \"+7 912 345-67-89\", ");
+        for (const qsizetype at : {qsizetype(16 * 1024 - 20), qsizetype(18 * 1024 - 20)}) {
+            QTest::addRow("guest phone across the cut at %lld", qlonglong(at))
+                << QStringLiteral("Received {\"x\":\"") + filler(at - 15) + QStringLiteral("\"") +
+                       pair + QStringLiteral("\"z\":\"") + filler(40000) + QStringLiteral("\"}");
+        }
+        QTest::newRow("secret running past the head")
+            << QStringLiteral("Received {\"x\":\"") + filler(15000) +
+                   QStringLiteral("\",\"password\":\"") + QString(30000, u'p') +
+                   QStringLiteral("\",\"phoneNumber\":\"+79123456789\"}");
+        QString many = QStringLiteral("Received {");
+        for (int i = 0; i < 40; ++i)
+            many += QStringLiteral("\"password\":\"") + QString(900, u'p') + QStringLiteral("\",");
+        QTest::newRow("masks shrinking the head")
+            << many + QStringLiteral("\"phoneNumber\":\"+79123456789\",\"z\":\"") + filler(30000) +
+                   QStringLiteral("\"}");
+    }
+    void longLineKeepsWhatTheWholeLineMaskedKeeps() {
+        QFETCH(QString, message);
+        TestServices services;
+        logI(message);
+        const QString line = services.logLines().last();
+        const QString whole = GuestDataMask::maskText(CredentialMask::maskText(message));
+        // The line starts with its time and caller, which the cut counts too.
+        QVERIFY(line.contains(whole.left(16 * 1024 - 200)));
+        QCOMPARE(line.contains(QStringLiteral("… [обрезано, всего символов ")),
+                 whole.size() > 16 * 1024);
+        QVERIFY(!line.contains(QStringLiteral("345-67-89")));
+        QVERIFY(!line.contains(QStringLiteral("ppppp")));
+    }
+
+    // A received body is logged from its masked tree, written only as far as a line keeps:
+    // the same text as the whole masked tree, up to where it is cut.
+    void maskedJsonTextIsTheMaskedTreeUpToItsLimit() {
+        ordered_json body = {{"method", "create_task"},
+                             {"data",
+                              {{"settings_pin", "4321"},
+                               {"inner", "{\"password\":\"hunter2\",\"n\":\"Блюдо\"}"},
+                               {"lines", ordered_json::array()}}}};
+        for (int i = 0; i < 400; ++i)
+            body["data"]["lines"].push_back({{"name", "Блюдо " + std::to_string(i)},
+                                             {"access_token", i},
+                                             {"price", 150.5},
+                                             {"none", nullptr}});
+        const QString whole = jsonText(CredentialMask::maskJson(body));
+        QVERIFY(!whole.contains(QStringLiteral("hunter2")) && !whole.contains(u"4321"));
+        QCOMPARE(CredentialMask::maskedJsonText(body, whole.size() + 1), whole);
+        for (const qsizetype limit :
+             {qsizetype(0), qsizetype(1), qsizetype(100), qsizetype(5000)}) {
+            const QString cut = CredentialMask::maskedJsonText(body, limit);
+            QVERIFY2(cut.size() >= limit, qPrintable(QString::number(limit)));
+            QVERIFY2(cut.size() < limit + 200, qPrintable(QString::number(cut.size())));
+            QCOMPARE(cut.left(limit), whole.left(limit));
+        }
     }
 
     void switchingFileOutputReplaysCache() {

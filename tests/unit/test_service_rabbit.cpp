@@ -1038,6 +1038,11 @@ private Q_SLOTS:
             << QByteArray(
                    R"({"method":"create_task","data":{"terminal_id":"display-1","password":"hunter2","settings_pin":4321}})")
             << QStringLiteral("Failed decode payload [");
+        QTest::newRow("long update_config, written only as far as a line keeps")
+            << QByteArray(
+                   R"({"method":"update_config","data":{"terminal_id":"display-1","key":"guest-screen-app","data":{"settings_pin":"4321","note":")") +
+                   QByteArray(100000, 'y') + QByteArray(R"(","password":"hunter2"}}})")
+            << QStringLiteral("… [обрезано, всего байт ");
         QTest::newRow("too deep, secrets first")
             << QByteArray(
                    R"({"method":"update_config","password":"hunter2","settings_pin":"4321","data":)") +

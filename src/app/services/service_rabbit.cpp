@@ -16,8 +16,9 @@ namespace {
 constexpr qint64 kFutureLimitSecs = 300;
 constexpr qint64 kReorderToleranceMs = 10000;
 constexpr Millis kConnectedWait{2000};
-// No more of an unreadable body is masked and logged than a log line keeps.
-constexpr qsizetype kLoggedBodyBytes = 16 * 1024;
+// No more of a body is masked and logged than a log line keeps, with room for the words
+// around it.
+constexpr qsizetype kLoggedBodyBytes = 15 * 1024;
 
 QString dateText(const QDateTime& t) {
     return t.toString(Qt::ISODateWithMs);
@@ -543,12 +544,16 @@ void ServiceRabbit::onMessage(const QByteArray& body) {
     // Parsed once, for the masked log line and the decoding both; a body too deep or too long
     // is refused before any tree of it exists.
     const ordered_json parsed = bounded_json::tryParse(body);
-    // Bodies carry the settings PIN and whatever else a peer puts in them: logged masked only,
-    // and of an unreadable one no more than the logger keeps of a line.
-    const QString shown =
-        parsed.is_discarded()
-            ? CredentialMask::maskText(QString::fromUtf8(body.left(kLoggedBodyBytes)))
-            : jsonText(CredentialMask::maskJson(parsed));
+    // Bodies carry the settings PIN and whatever else a peer puts in them: logged masked only.
+    // Of a long one only the head is written, and only the head is masked: a big order costs
+    // the log no more than a small one.
+    QString shown = parsed.is_discarded()
+                        ? CredentialMask::maskText(QString::fromUtf8(body.left(kLoggedBodyBytes)))
+                        : CredentialMask::maskedJsonText(parsed, kLoggedBodyBytes);
+    if (parsed.is_discarded() ? body.size() > kLoggedBodyBytes : shown.size() > kLoggedBodyBytes) {
+        shown = shown.left(kLoggedBodyBytes) + QStringLiteral("… [обрезано, всего байт ") +
+                QString::number(body.size()) + u']';
+    }
     logD(QStringLiteral("Received ") + shown);
     auto monitor = health();
     monitor->markRabbitMessageReceived();

@@ -432,6 +432,27 @@ private Q_SLOTS:
         // 21 lines, but only the rows in and near the visible part are built.
         QCOMPARE(p.state()->lineModel()->rowCount(), 21);
         QVERIFY(p.all("WidgetOrderItem").size() < 21);
+
+        // Another order of 300 lines: the list goes the long way to its newest line (jumping
+        // most of it), and ends there.
+        QString many;
+        for (int i = 0; i < 300; ++i)
+            many += QStringLiteral(
+                        "{'primary': {'name': 'Другое %1', 'quantity': 1, 'price': 100,"
+                        " 'cost': 100}},")
+                        .arg(i);
+        p.setContext(order.arg(many.chopped(1)));
+        const auto lastShown = [&] {
+            for (QQuickItem* name : p.all("WidgetOrderItem_name")) {
+                if (name->property("text").toString() != upperIfCaps("Другое 299")) continue;
+                const QRectF shown =
+                    list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+                return shown.contains(name->mapRectToScene(name->boundingRect()));
+            }
+            return false;
+        };
+        QTRY_VERIFY2(lastShown() && atEnd(), where().constData());
+        QVERIFY(p.all("WidgetOrderItem").size() < 30);
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
 

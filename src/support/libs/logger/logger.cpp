@@ -256,15 +256,33 @@ namespace {
 // masking) is bounded, and the cut is marked.
 constexpr qsizetype kMaxMessageLength = 16 * 1024;
 
-QString cutLongText(const QString& text) {
+// What a mask may fail to see at a cut: one key with its value, cut short.
+constexpr qsizetype kCutTokenRoom = 1024;
+
+QString cutLongText(const QString& text, qsizetype whole) {
     if (text.size() <= kMaxMessageLength) return text;
     return text.left(kMaxMessageLength) + QStringLiteral("… [обрезано, всего символов ") +
-           QString::number(text.size()) + u']';
+           QString::number(whole) + u']';
+}
+
+QString maskAll(const QString& text) {
+    return GuestDataMask::maskText(CredentialMask::maskText(text));
 }
 
 // The one mask every line passes, whatever way out it takes: credentials and the guest's data.
 QString maskLine(const QString& text) {
-    return cutLongText(GuestDataMask::maskText(CredentialMask::maskText(text)));
+    // Of a long line only the head is kept, so only the head (and room past it) is masked.
+    // Masks that shortened the head enough to pull its cut end into what is kept send the
+    // whole line through the masks instead, as does a line that is one JSON text, which is
+    // masked as a tree.
+    const QString start = text.left(64).trimmed();
+    if (text.size() > kMaxMessageLength + 2 * kCutTokenRoom && !start.startsWith(u'{') &&
+        !start.startsWith(u'[')) {
+        const QString head = maskAll(text.left(kMaxMessageLength + 2 * kCutTokenRoom));
+        if (head.size() >= kMaxMessageLength + kCutTokenRoom) return cutLongText(head, text.size());
+    }
+    const QString masked = maskAll(text);
+    return cutLongText(masked, masked.size());
 }
 }  // namespace
 

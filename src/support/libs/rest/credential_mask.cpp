@@ -1,6 +1,7 @@
 #include "support/libs/rest/credential_mask.h"
 
 #include <QRegularExpression>
+#include <utility>
 
 #include "support/libs/records/bounded_json.h"
 
@@ -168,6 +169,64 @@ ordered_json maskJsonAt(ordered_json value, int depth) {
 
 ordered_json maskJson(ordered_json value) {
     return maskJsonAt(std::move(value), 0);
+}
+
+namespace {
+// Compact JSON text that stops growing once it holds `limit` characters.
+struct BoundedText {
+    std::string out;
+    qsizetype limit;
+    qsizetype chars = 0;
+    std::size_t counted = 0;
+
+    bool full() {
+        // Characters are the UTF-8 bytes that start one.
+        for (; counted < out.size(); ++counted) {
+            if ((static_cast<unsigned char>(out[counted]) & 0xC0) != 0x80) ++chars;
+        }
+        return chars >= limit;
+    }
+    void add(const ordered_json& leaf) {
+        out += leaf.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    }
+};
+
+// Writes what maskJsonAt(value, depth) would dump, as far as the text has room.
+void writeMasked(const ordered_json& value, int depth, BoundedText& text) {
+    if (text.full()) return;
+    const bool walked = depth <= bounded_json::kMaxDepth;
+    if (walked && value.is_object()) {
+        text.out += '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end() && !text.full(); ++it) {
+            if (!std::exchange(first, false)) text.out += ',';
+            text.add(it.key());
+            text.out += ':';
+            if (isSecretField(QString::fromStdString(it.key())) && !it.value().is_null())
+                text.add(mask.toStdString());
+            else
+                writeMasked(it.value(), depth + 1, text);
+        }
+        text.out += '}';
+    } else if (walked && value.is_array()) {
+        text.out += '[';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end() && !text.full(); ++it) {
+            if (!std::exchange(first, false)) text.out += ',';
+            writeMasked(*it, depth + 1, text);
+        }
+        text.out += ']';
+    } else {
+        // Leaves, JSON texts inside texts among them, and whatever lies too deep.
+        text.add(maskJsonAt(value, depth));
+    }
+}
+}  // namespace
+
+QString maskedJsonText(const ordered_json& value, qsizetype limit) {
+    BoundedText text{{}, limit};
+    writeMasked(value, 0, text);
+    return QString::fromStdString(text.out);
 }
 
 QString maskText(const QString& text) {
