@@ -54,8 +54,9 @@ Rectangle {
             const end = list.originY + Math.max(0, list.contentHeight - list.height);
             // A long way is jumped and only the last screenful slides: the rows in between
             // would be built and dropped on every step of the slide, for nobody to read.
-            if (Math.abs(end - list.contentY) > list.height)
-                list.contentY = end + (end > list.contentY ? -list.height : list.height);
+            const far = Math.abs(end - list.contentY) > list.height;
+            scrollToEnd.from = far ? end + (end > list.contentY ? -list.height : list.height)
+                                   : list.contentY;
             scrollToEnd.to = end;
             scrollToEnd.restart();
         }

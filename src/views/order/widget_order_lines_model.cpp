@@ -50,6 +50,18 @@ void WidgetOrderLinesModel::update(const QList<OrderItem>& items, const Builder&
     }
     const QSet<QString> wanted(keys.cbegin(), keys.cend());
 
+    // A new line in the place of one that went (a renamed dish, a whole other order) takes
+    // over that row: the drawn row is rebound instead of built again, and the list keeps its
+    // place instead of starting over from the top.
+    {
+        QSet<QString> had;
+        for (const Row& row : std::as_const(m_rows)) had.insert(row.key);
+        const qsizetype common = std::min(m_rows.size(), keys.size());
+        for (qsizetype i = 0; i < common; ++i) {
+            if (!wanted.contains(m_rows[i].key) && !had.contains(keys[i])) m_rows[i].key = keys[i];
+        }
+    }
+
     // Lines gone: removed bottom up, a run of neighbours at once.
     for (qsizetype end = m_rows.size(); end > 0;) {
         if (wanted.contains(m_rows[end - 1].key)) {

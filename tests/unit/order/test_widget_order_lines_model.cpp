@@ -26,9 +26,10 @@ QList<OrderItem> parseLines(const QString& text) {
 
 WidgetOrderLinesModel::Built build(const OrderItem& item) {
     const Decimal cost = item.secondary ? item.secondary->cost : item.primary.cost;
-    return {
-        {{QStringLiteral("name"), item.primary.name}, {QStringLiteral("cost"), cost.toDouble()}},
-        {cost.toDouble()}};
+    const QString name =
+        item.secondary ? item.primary.name + u'/' + item.secondary->name : item.primary.name;
+    return {{{QStringLiteral("name"), name}, {QStringLiteral("cost"), cost.toDouble()}},
+            {cost.toDouble()}};
 }
 
 // Every structural and data signal of the model, as text.
@@ -98,10 +99,22 @@ private Q_SLOTS:
                                                   << "А:1,Х:7,Ц:8,Б:2" << QStringList{"insert 1-2"};
         QTest::newRow("every line replaced")
             << "А:1,Б:2"
-            << "В:3,Г:4" << QStringList{"remove 0-1", "insert 0-1"};
+            << "В:3,Г:4" << QStringList{"change 0-0 line", "change 1-1 line"};
+        QTest::newRow("a longer other order")
+            << "А:1,Б:2"
+            << "В:3,Г:4,Д:5"
+            << QStringList{"change 0-0 line", "change 1-1 line+isLast", "insert 2-2"};
+        QTest::newRow("a shorter other order")
+            << "А:1,Б:2,В:3"
+            << "Г:4" << QStringList{"remove 1-2", "change 0-0 line+isLast"};
+        QTest::newRow("a line renamed, another one moved")
+            << "А:1,Б:2,В:3"
+            << "В:3,Ж:2,А:1"
+            << QStringList{"move 2>0", "change 0-0 isFirst+isLast", "move 2>1", "change 1-1 line",
+                           "change 2-2 isFirst+isLast"};
         QTest::newRow("a split line's other half")
             << "Пицца/Пепперони:380,Чай:90"
-            << "Пицца/Гавайская:380,Чай:90" << QStringList{"remove 0-0", "insert 0-0"};
+            << "Пицца/Гавайская:380,Чай:90" << QStringList{"change 0-0 line"};
         QTest::newRow("order emptied") << "А:1,Б:2"
                                        << "" << QStringList{"remove 0-1"};
     }
@@ -136,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(model.priceWidths(), fresh.priceWidths());
         // Only lines that are new or changed were built again.
         const int rebuilt = int(std::count_if(events.cbegin(), events.cend(), [](const QString& e) {
-            return e.endsWith(QLatin1String(" line"));
+            return e.section(u' ', 2).split(u'+').contains(QLatin1String("line"));
         }));
         int inserted = 0;
         for (const QString& e : events) {
