@@ -97,6 +97,13 @@ QString ServiceLogSender::cutRecord(const QString& text) {
 }
 
 void ServiceLogSender::addLog(const LogRecord& record) {
+    LogRecord masked = record;
+    masked.message = CredentialMask::maskText(record.message);
+    if (record.error) masked.error = CredentialMask::maskText(*record.error);
+    addLogged(masked);
+}
+
+void ServiceLogSender::addLogged(const LogRecord& record) {
     while (int(m_buffer.size()) > maxBufferedBeforeAdd) {
         const Entry& oldest = m_buffer.front();
         // A record already on the wire is lost only if that push fails.
@@ -110,9 +117,8 @@ void ServiceLogSender::addLog(const LogRecord& record) {
     Entry e;
     e.id = m_nextId++;
     e.level = record.level;
-    e.message = cutRecord(scrubOwnCredentials(CredentialMask::maskText(record.message)));
-    if (record.error)
-        e.error = cutRecord(scrubOwnCredentials(CredentialMask::maskText(*record.error)));
+    e.message = cutRecord(scrubOwnCredentials(record.message));
+    if (record.error) e.error = cutRecord(scrubOwnCredentials(*record.error));
     e.time = m_scheduler->now();
     m_buffer.push_back(std::move(e));
 }
@@ -382,5 +388,5 @@ void ServiceLogSender::_removeLogsOlderThanAcceptableTime(const QString& text) {
 }
 
 void LogSenderOutput::output(const LogRecord& record) {
-    if (auto sender = m_sender.lock()) sender->addLog(record);
+    if (auto sender = m_sender.lock()) sender->addLogged(record);
 }

@@ -75,6 +75,8 @@ public:
     static std::shared_ptr<ServiceLogSender> fromConfig();
 
     void addLog(const LogRecord& record);
+    // A record the logger formed, masked by the logger's one mask already.
+    void addLogged(const LogRecord& record);
     void init();
     void updateTimer();
     QCoro::Task<void> sendLogs();

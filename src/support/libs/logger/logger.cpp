@@ -315,6 +315,7 @@ QStringList& LoggerTools::hideLogsWithThisText() {
 }
 
 QString LoggerTools::modifyLogMessage(const QString& message) {
+    if (hideLogsWithThisText().isEmpty()) return message;
     const QString lower = message.toLower();
     for (const auto& entry : hideLogsWithThisText()) {
         if (lower.contains(entry.toLower())) {

@@ -1,6 +1,7 @@
 #include "support/libs/rest/credential_mask.h"
 
 #include <QRegularExpression>
+#include <unordered_map>
 #include <utility>
 
 #include "support/libs/records/bounded_json.h"
@@ -137,6 +138,10 @@ bool isSecretField(const QString& name) {
 }
 
 namespace {
+bool looksLikeJson(const std::string& text) {
+    return !text.empty() && (text.front() == '{' || text.front() == '[');
+}
+
 ordered_json maskJsonAt(ordered_json value, int depth) {
     // Trees from outside come through the bounded reader; text-in-text nesting is bounded here.
     if (depth > bounded_json::kMaxDepth) return mask.toStdString();
@@ -152,8 +157,8 @@ ordered_json maskJsonAt(ordered_json value, int depth) {
         for (auto& e : value) e = maskJsonAt(std::move(e), depth + 1);
     } else if (value.is_string()) {
         // JSON carried as a text inside JSON (a message inside a message) is masked too.
-        const auto& text = value.get_ref<const std::string&>();
-        if (!text.empty() && (text.front() == '{' || text.front() == '[')) {
+        if (looksLikeJson(value.get_ref<const std::string&>())) {
+            const auto& text = value.get_ref<const std::string&>();
             const int room = bounded_json::kMaxDepth - depth;
             auto inner = room > 0 ? bounded_json::tryParse(text, room)
                                   : ordered_json(ordered_json::value_t::discarded);
@@ -178,6 +183,14 @@ struct BoundedText {
     qsizetype limit;
     qsizetype chars = 0;
     std::size_t counted = 0;
+    // A body repeats a few keys many times: each is judged once.
+    std::unordered_map<std::string, bool> secretKeys;
+
+    bool isSecret(const std::string& key) {
+        const auto found = secretKeys.find(key);
+        if (found != secretKeys.end()) return found->second;
+        return secretKeys[key] = isSecretField(QString::fromStdString(key));
+    }
 
     bool full() {
         // Characters are the UTF-8 bytes that start one.
@@ -202,7 +215,7 @@ void writeMasked(const ordered_json& value, int depth, BoundedText& text) {
             if (!std::exchange(first, false)) text.out += ',';
             text.add(it.key());
             text.out += ':';
-            if (isSecretField(QString::fromStdString(it.key())) && !it.value().is_null())
+            if (text.isSecret(it.key()) && !it.value().is_null())
                 text.add(mask.toStdString());
             else
                 writeMasked(it.value(), depth + 1, text);
@@ -216,8 +229,11 @@ void writeMasked(const ordered_json& value, int depth, BoundedText& text) {
             writeMasked(*it, depth + 1, text);
         }
         text.out += ']';
+    } else if (walked &&
+               !(value.is_string() && looksLikeJson(value.get_ref<const std::string&>()))) {
+        text.add(value);
     } else {
-        // Leaves, JSON texts inside texts among them, and whatever lies too deep.
+        // JSON texts inside texts, and whatever lies too deep.
         text.add(maskJsonAt(value, depth));
     }
 }
