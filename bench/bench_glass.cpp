@@ -327,10 +327,16 @@ struct Publisher {
             });
     }
     ~Publisher() { sl<ToolsEventBus>()->unsubscribe(subscription); }
-    void publish(const ordered_json& context) {
-        const std::string e = display.exchange.toStdString();
-        pos.publish(e, e, message(display.displayId, context));
+    // The broker message a POS sends for `context`; made before a round's clock starts, so a
+    // big order's own serialising on the POS side is not counted as the display's.
+    std::string body(const ordered_json& context) const {
+        return message(display.displayId, context);
     }
+    void send(const std::string& body) {
+        const std::string e = display.exchange.toStdString();
+        pos.publish(e, e, body);
+    }
+    void publish(const ordered_json& context) { send(body(context)); }
     bool publishAndWait(const ordered_json& context) {
         const int before = applied;
         publish(context);
@@ -358,8 +364,9 @@ int runGlass(RunningDisplay& d, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         // The display.
         glass.disarm();
+        const std::string body = pub.body(orderContext(d.posTerminal, round + 1));
         const auto t0 = Clock::now();
-        pub.publish(orderContext(d.posTerminal, round + 1));
+        pub.send(body);
         if (!spin([&] { return glass.done.load(); }, 10000)) {
             std::fprintf(stderr, "bench: round %d never reached the glass\n", round);
             return 3;
@@ -575,8 +582,9 @@ int runPixels(RunningDisplay& d, int rounds) {
             } else {
                 context = orderContext(d.posTerminal, ++serial, c.lines);
             }
+            const std::string body = pub.body(context);
             const auto t0 = Clock::now();
-            pub.publish(context);
+            pub.send(body);
             const auto seen = probe.changed();
             if (!seen) {
                 std::fprintf(stderr, "bench: %s round %d never changed the pixels\n", c.key, round);

@@ -558,9 +558,11 @@ void ServiceRabbit::onMessage(const QByteArray& body) {
     auto monitor = health();
     monitor->markRabbitMessageReceived();
     try {
-        // Not JSON: parsed again for the reader's own error text.
-        const RabbitMessage message =
-            RabbitMessage::fromJson(parsed.is_discarded() ? bounded_json::parse(body) : parsed);
+        // Not JSON: parsed again for the reader's own error text. Read in place otherwise: a
+        // copy of a big order's tree costs as much as its parse.
+        const RabbitMessage message = parsed.is_discarded()
+                                          ? RabbitMessage::fromJson(bounded_json::parse(body))
+                                          : RabbitMessage::fromJson(parsed);
         QString messageTerminalId, messageComponentKey;
         if (const auto* task = message.createTaskData()) {
             messageTerminalId = task->terminalId;
