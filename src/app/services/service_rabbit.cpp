@@ -16,9 +16,10 @@ namespace {
 constexpr qint64 kFutureLimitSecs = 300;
 constexpr qint64 kReorderToleranceMs = 10000;
 constexpr Millis kConnectedWait{2000};
-// No more of a body is masked and logged than a log line keeps, with room for the words
-// around it.
-constexpr qsizetype kLoggedBodyBytes = 15 * 1024;
+// What the log keeps of a body: its head (method, terminal, time, the start of the context).
+// The whole context is in the data inspector; every context update costs the log, the log
+// viewer and the shipping alike, so a big order must not cost more than a small one.
+constexpr qsizetype kLoggedBodyBytes = 4 * 1024;
 
 QString dateText(const QDateTime& t) {
     return t.toString(Qt::ISODateWithMs);

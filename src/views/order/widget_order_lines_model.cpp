@@ -91,6 +91,7 @@ void WidgetOrderLinesModel::update(const QList<OrderItem>& items, const Builder&
             // Every row before i is settled, so the line sits further down.
             qsizetype from = i + 1;
             while (m_rows[from].key != keys[i]) ++from;
+            flushChanged();
             beginMoveRows({}, int(from), int(from), {}, int(i));
             m_rows.move(from, i);
             endMoveRows();
@@ -104,12 +105,14 @@ void WidgetOrderLinesModel::update(const QList<OrderItem>& items, const Builder&
         added.reserve(end - i);
         for (qsizetype k = i; k < end; ++k)
             added.append(Row{keys[k], items[k], build(items[k]), k == 0, k == count - 1});
+        flushChanged();
         beginInsertRows({}, int(i), int(end - 1));
         m_rows.insert(i, added.size(), Row{});
         for (qsizetype k = 0; k < added.size(); ++k) m_rows[i + k] = std::move(added[k]);
         endInsertRows();
         i = end - 1;
     }
+    flushChanged();
 }
 
 void WidgetOrderLinesModel::refreshRow(qsizetype i, const OrderItem& item, bool isFirst,
@@ -131,8 +134,22 @@ void WidgetOrderLinesModel::refreshRow(qsizetype i, const OrderItem& item, bool 
         roles << IsLastRole;
     }
     if (roles.isEmpty()) return;
-    const QModelIndex at = index(int(i));
-    Q_EMIT dataChanged(at, at, roles);
+    if (m_changedTo == i - 1 && m_changedRoles == roles) {
+        m_changedTo = i;
+        return;
+    }
+    flushChanged();
+    m_changedFrom = m_changedTo = i;
+    m_changedRoles = roles;
+}
+
+void WidgetOrderLinesModel::flushChanged() {
+    if (m_changedFrom < 0) return;
+    const QModelIndex from = index(int(m_changedFrom));
+    const QModelIndex to = index(int(m_changedTo));
+    const QList<int> roles = std::exchange(m_changedRoles, {});
+    m_changedFrom = m_changedTo = -1;
+    Q_EMIT dataChanged(from, to, roles);
 }
 
 QVariantList WidgetOrderLinesModel::lines() const {

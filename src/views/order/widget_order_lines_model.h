@@ -55,9 +55,14 @@ private:
         bool isLast = false;
     };
 
-    // Brings row `i` to `item`: rebuilt when it differs, one dataChanged for what changed.
+    // Brings row `i` to `item`: rebuilt when it differs; what changed joins the pending change.
     void refreshRow(qsizetype i, const OrderItem& item, bool isFirst, bool isLast,
                     const Builder& build, bool rebuildAll);
+    // Neighbouring rows that changed the same roles go out as one dataChanged.
+    void flushChanged();
 
     QList<Row> m_rows;
+    qsizetype m_changedFrom = -1;
+    qsizetype m_changedTo = -1;
+    QList<int> m_changedRoles;
 };

@@ -97,9 +97,8 @@ private Q_SLOTS:
             << "А:1,А:1,А:1" << QStringList{"change 1-1 isLast", "insert 2-2"};
         QTest::newRow("two new lines in one run") << "А:1,Б:2"
                                                   << "А:1,Х:7,Ц:8,Б:2" << QStringList{"insert 1-2"};
-        QTest::newRow("every line replaced")
-            << "А:1,Б:2"
-            << "В:3,Г:4" << QStringList{"change 0-0 line", "change 1-1 line"};
+        QTest::newRow("every line replaced") << "А:1,Б:2"
+                                             << "В:3,Г:4" << QStringList{"change 0-1 line"};
         QTest::newRow("a longer other order")
             << "А:1,Б:2"
             << "В:3,Г:4,Д:5"
@@ -148,16 +147,15 @@ private Q_SLOTS:
         }
         QCOMPARE(model.priceWidths(), fresh.priceWidths());
         // Only lines that are new or changed were built again.
-        const int rebuilt = int(std::count_if(events.cbegin(), events.cend(), [](const QString& e) {
-            return e.section(u' ', 2).split(u'+').contains(QLatin1String("line"));
-        }));
-        int inserted = 0;
+        int rebuilt = 0;
         for (const QString& e : events) {
-            if (!e.startsWith(QLatin1String("insert "))) continue;
-            const QStringList range = e.mid(7).split(u'-');
-            inserted += range[1].toInt() - range[0].toInt() + 1;
+            const QStringList range = e.section(u' ', 1, 1).split(u'-');
+            const int rows = range.value(1).toInt() - range.value(0).toInt() + 1;
+            const bool changedLine = e.startsWith(QLatin1String("change ")) &&
+                                     e.section(u' ', 2).split(u'+').contains(QLatin1String("line"));
+            if (changedLine || e.startsWith(QLatin1String("insert "))) rebuilt += rows;
         }
-        QCOMPARE(builds, rebuilt + inserted);
+        QCOMPARE(builds, rebuilt);
     }
 
     void rebuildAllChangesOnlyRowsThatDrawDifferently() {
