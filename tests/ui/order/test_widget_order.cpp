@@ -385,12 +385,18 @@ private Q_SLOTS:
     void newLineScrollsIntoView() {
         QmlWarnings warnings;
         OrderPanel p;
-        QString items;
-        for (int i = 0; i < 20; ++i)
-            items += QStringLiteral(
-                         "{'primary': {'name': 'Блюдо %1', 'quantity': 1, 'price': "
-                         "100, 'cost': 100}},")
-                         .arg(i);
+        // `count` lines "<name> 0", "<name> 1", ...
+        const auto lines = [](const QString& name, int count) {
+            QString out;
+            for (int i = 0; i < count; ++i)
+                out += QStringLiteral(
+                           "{'primary': {'name': '%1 %2', 'quantity': 1, 'price': 100,"
+                           " 'cost': 100}},")
+                           .arg(name)
+                           .arg(i);
+            return out;
+        };
+        QString items = lines(QStringLiteral("Блюдо"), 20);
         const QString order = QStringLiteral(
             "{'order': {'id': 'o', 'status': 'New', 'loyalty':"
             " {}, 'discountAmount': 0, 'orderItems': [%1]}}");
@@ -412,46 +418,31 @@ private Q_SLOTS:
                 .arg(list->height())
                 .toLocal8Bit();
         };
+        // The line named `text` lies wholly inside the visible part of the list.
+        const auto shown = [&](const QString& text) {
+            QList<QQuickItem*> named;
+            for (QQuickItem* name : p.all("WidgetOrderItem_name")) {
+                if (name->property("text").toString() == upperIfCaps(text)) named << name;
+            }
+            if (named.size() != 1) return false;
+            const QRectF inside = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            return inside.contains(named.first()->mapRectToScene(named.first()->boundingRect()));
+        };
         QTRY_VERIFY2(atEnd(), where().constData());
         items += QStringLiteral(
             "{'primary': {'name': 'Новое блюдо', 'quantity': 1, 'price': 100,"
             " 'cost': 100}}");
         p.setContext(order.arg(items));
-        // The newest line lies wholly inside the visible part of the list once the frame with
-        // it is drawn and the list has slid to its end.
-        const auto newestShown = [&] {
-            QList<QQuickItem*> newest;
-            for (QQuickItem* name : p.all("WidgetOrderItem_name")) {
-                if (name->property("text").toString() == upperIfCaps("Новое блюдо")) newest << name;
-            }
-            if (newest.size() != 1) return false;
-            const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-            return shown.contains(newest.first()->mapRectToScene(newest.first()->boundingRect()));
-        };
-        QTRY_VERIFY2(newestShown() && atEnd(), where().constData());
+        // Once the frame with the new line is drawn, the list slides to its end.
+        QTRY_VERIFY2(shown(QStringLiteral("Новое блюдо")) && atEnd(), where().constData());
         // 21 lines, but only the rows in and near the visible part are built.
         QCOMPARE(p.state()->lineModel()->rowCount(), 21);
         QVERIFY(p.all("WidgetOrderItem").size() < 21);
 
         // Another order of 300 lines: the list goes the long way to its newest line (jumping
         // most of it), and ends there.
-        QString many;
-        for (int i = 0; i < 300; ++i)
-            many += QStringLiteral(
-                        "{'primary': {'name': 'Другое %1', 'quantity': 1, 'price': 100,"
-                        " 'cost': 100}},")
-                        .arg(i);
-        p.setContext(order.arg(many.chopped(1)));
-        const auto lastShown = [&] {
-            for (QQuickItem* name : p.all("WidgetOrderItem_name")) {
-                if (name->property("text").toString() != upperIfCaps("Другое 299")) continue;
-                const QRectF shown =
-                    list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
-                return shown.contains(name->mapRectToScene(name->boundingRect()));
-            }
-            return false;
-        };
-        QTRY_VERIFY2(lastShown() && atEnd(), where().constData());
+        p.setContext(order.arg(lines(QStringLiteral("Другое"), 300).chopped(1)));
+        QTRY_VERIFY2(shown(QStringLiteral("Другое 299")) && atEnd(), where().constData());
         QVERIFY(p.all("WidgetOrderItem").size() < 30);
         GS_VERIFY_NO_QML_WARNINGS(warnings);
     }
