@@ -149,3 +149,8 @@ struct AppContext {
 
 // Posted on ToolsEventBus whenever the current context changes.
 struct EventAppContextChanged {};
+
+// Posted on ToolsEventBus when a live update arrives, before it is read: a screen starts its
+// next frame now, so the window's frame pacing runs while the update is decoded and applied
+// instead of after.
+struct EventAppContextIncoming {};

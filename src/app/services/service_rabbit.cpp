@@ -9,6 +9,7 @@
 #include "support/libs/logger/logger.h"
 #include "support/libs/records/bounded_json.h"
 #include "support/libs/rest/credential_mask.h"
+#include "support/tools/tools_event_bus.h"
 #include "support/utils/run_detached.h"
 
 namespace {
@@ -542,6 +543,7 @@ void ServiceRabbit::_scheduleRecoverRetry() {
 }
 
 void ServiceRabbit::onMessage(const QByteArray& body) {
+    sl<ToolsEventBus>()->post(EventAppContextIncoming{});
     // Parsed once, for the masked log line and the decoding both; a body too deep or too long
     // is refused before any tree of it exists.
     const ordered_json parsed = bounded_json::tryParse(body);

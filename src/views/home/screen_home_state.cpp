@@ -46,6 +46,12 @@ ScreenHomeState::ScreenHomeState(QQuickItem* parent) : QQuickItem(parent) {
         bus->subscribe<EventDesignUpdate>([this](const EventDesignUpdate&) { rebuild(); });
     m_contextSubscription = bus->subscribe<EventAppContextChanged>(
         [this](const EventAppContextChanged&) { rebuild(); });
+    // The next frame is asked for as an update arrives: the platform holds a requested frame
+    // back a few milliseconds, and that wait passes while the update is read.
+    m_incomingSubscription =
+        bus->subscribe<EventAppContextIncoming>([this](const EventAppContextIncoming&) {
+            if (QQuickWindow* w = window()) w->requestUpdate();
+        });
     auto stale = r.get<ServiceStaleOrder>();
     m_staleOrder = stale;
     m_staleListener = stale->addListener([this] { Q_EMIT orderStaleChanged(); });
@@ -70,6 +76,7 @@ void ScreenHomeState::dispose() {
     if (auto bus = m_bus.lock()) {
         if (m_designSubscription) bus->unsubscribe(m_designSubscription);
         if (m_contextSubscription) bus->unsubscribe(m_contextSubscription);
+        if (m_incomingSubscription) bus->unsubscribe(m_incomingSubscription);
     }
     m_mounted.reset();
 }

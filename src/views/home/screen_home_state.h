@@ -89,6 +89,7 @@ private:
     TimerHandle m_orderControlsTimer;
     std::shared_ptr<EventBusSubscriber> m_designSubscription;
     std::shared_ptr<EventBusSubscriber> m_contextSubscription;
+    std::shared_ptr<EventBusSubscriber> m_incomingSubscription;
     std::weak_ptr<ToolsEventBus> m_bus;
     std::weak_ptr<ServiceDisplayScale> m_scale;
     int m_scaleListener = 0;

@@ -37,15 +37,21 @@ QString WidgetOrderLinesModel::identity(const OrderItem& item, int occurrence) {
            (split ? item.secondary->name : QString()) + u'\x1f' + QString::number(occurrence);
 }
 
-void WidgetOrderLinesModel::update(const QList<OrderItem>& items, const Builder& build,
-                                   bool rebuildAll) {
+void WidgetOrderLinesModel::update(const QList<OrderItem>& items, Builder build,
+                                   const Measure& measure, bool rebuildAll) {
+    m_build = std::move(build);
     QStringList keys;
     keys.reserve(items.size());
     {
         QHash<QString, int> seen;
+        seen.reserve(items.size());
         for (const OrderItem& item : items) {
-            const QString base = identity(item, 0);
-            keys << identity(item, seen[base]++);
+            QString key = identity(item, 0);
+            if (const int occurrence = seen[key]++) {
+                key.chop(1);
+                key += QString::number(occurrence);
+            }
+            keys << std::move(key);
         }
     }
     const QSet<QString> wanted(keys.cbegin(), keys.cend());
@@ -84,7 +90,7 @@ void WidgetOrderLinesModel::update(const QList<OrderItem>& items, const Builder&
         const bool isFirst = i == 0;
         const bool isLast = i == count - 1;
         if (i < m_rows.size() && m_rows[i].key == keys[i]) {
-            refreshRow(i, items[i], isFirst, isLast, build, rebuildAll);
+            refreshRow(i, items[i], isFirst, isLast, measure, rebuildAll);
             continue;
         }
         if (present.contains(keys[i])) {
@@ -95,7 +101,7 @@ void WidgetOrderLinesModel::update(const QList<OrderItem>& items, const Builder&
             beginMoveRows({}, int(from), int(from), {}, int(i));
             m_rows.move(from, i);
             endMoveRows();
-            refreshRow(i, items[i], isFirst, isLast, build, rebuildAll);
+            refreshRow(i, items[i], isFirst, isLast, measure, rebuildAll);
             continue;
         }
         // New lines: a run of them in one insertion.
@@ -104,7 +110,7 @@ void WidgetOrderLinesModel::update(const QList<OrderItem>& items, const Builder&
         QList<Row> added;
         added.reserve(end - i);
         for (qsizetype k = i; k < end; ++k)
-            added.append(Row{keys[k], items[k], build(items[k]), k == 0, k == count - 1});
+            added.append(Row{keys[k], items[k], measure(items[k]), {}, k == 0, k == count - 1});
         flushChanged();
         beginInsertRows({}, int(i), int(end - 1));
         m_rows.insert(i, added.size(), Row{});
@@ -116,14 +122,19 @@ void WidgetOrderLinesModel::update(const QList<OrderItem>& items, const Builder&
 }
 
 void WidgetOrderLinesModel::refreshRow(qsizetype i, const OrderItem& item, bool isFirst,
-                                       bool isLast, const Builder& build, bool rebuildAll) {
+                                       bool isLast, const Measure& measure, bool rebuildAll) {
     Row& row = m_rows[i];
     QList<int> roles;
     if (rebuildAll || !same(row.item, item)) {
-        Built built = build(item);
-        if (built.line != row.built.line) roles << LineRole;
-        row.built = std::move(built);
         row.item = item;
+        row.priceWidths = measure(item);
+        if (!row.line) {
+            roles << LineRole;
+        } else if (QVariantMap line = m_build(item); line != *row.line) {
+            // A row in view is rebound only when what it draws differs.
+            row.line = std::move(line);
+            roles << LineRole;
+        }
     }
     if (row.isFirst != isFirst) {
         row.isFirst = isFirst;
@@ -152,16 +163,21 @@ void WidgetOrderLinesModel::flushChanged() {
     Q_EMIT dataChanged(from, to, roles);
 }
 
+const QVariantMap& WidgetOrderLinesModel::lineOf(const Row& row) const {
+    if (!row.line) row.line = m_build(row.item);
+    return *row.line;
+}
+
 QVariantList WidgetOrderLinesModel::lines() const {
     QVariantList list;
     list.reserve(m_rows.size());
-    for (const Row& row : m_rows) list << row.built.line;
+    for (const Row& row : m_rows) list << lineOf(row);
     return list;
 }
 
 QList<double> WidgetOrderLinesModel::priceWidths() const {
     QList<double> widths;
-    for (const Row& row : m_rows) widths += row.built.priceWidths;
+    for (const Row& row : m_rows) widths += row.priceWidths;
     return widths;
 }
 
@@ -175,7 +191,7 @@ QVariant WidgetOrderLinesModel::data(const QModelIndex& index, int role) const {
     const Row& row = m_rows[index.row()];
     switch (role) {
         case LineRole:
-            return row.built.line;
+            return lineOf(row);
         case IsFirstRole:
             return row.isFirst;
         case IsLastRole:

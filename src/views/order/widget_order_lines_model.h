@@ -5,6 +5,7 @@
 #include <QList>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 #include "app/models/app_context.h"
 
@@ -20,24 +21,25 @@ class WidgetOrderLinesModel : public QAbstractListModel {
 public:
     enum Role { LineRole = Qt::UserRole + 1, IsFirstRole, IsLastRole };
 
-    // What a row draws, made from its line: the map the row binds to and the width of every
-    // price cell it draws, in drawing order.
-    struct Built {
-        QVariantMap line;
-        QList<double> priceWidths;
-    };
-    using Builder = std::function<Built(const OrderItem&)>;
+    // What a row draws, made from its line: the map the row binds to. Made when a view first
+    // asks for the row, so lines nobody scrolls to cost no map.
+    using Builder = std::function<QVariantMap(const OrderItem&)>;
+    // The width of every price cell a line draws, in drawing order: wanted of every line, drawn
+    // or not, for the one price column.
+    using Measure = std::function<QList<double>(const OrderItem&)>;
 
     explicit WidgetOrderLinesModel(QObject* parent = nullptr);
 
-    // The lines of the new order. A line equal to the one it matches keeps what was built for
-    // it, unless `rebuildAll` (the design or the scale changed, so every text may differ).
-    void update(const QList<OrderItem>& items, const Builder& build, bool rebuildAll);
+    // The lines of the new order. A line equal to the one it matches keeps what was built and
+    // measured for it, unless `rebuildAll` (the design or the scale changed, so every text may
+    // differ). `build` is kept for the rows made later.
+    void update(const QList<OrderItem>& items, Builder build, const Measure& measure,
+                bool rebuildAll);
 
     // The line's identity; `occurrence` tells equal lines apart.
     static QString identity(const OrderItem& item, int occurrence);
 
-    // Every row's map, in order.
+    // Every row's map, in order (each row made now if it was not yet).
     QVariantList lines() const;
     // Every price cell's width, rows in order.
     QList<double> priceWidths() const;
@@ -50,18 +52,23 @@ private:
     struct Row {
         QString key;
         OrderItem item;
-        Built built;
+        QList<double> priceWidths;
+        // Made on the first read.
+        mutable std::optional<QVariantMap> line;
         bool isFirst = false;
         bool isLast = false;
     };
 
-    // Brings row `i` to `item`: rebuilt when it differs; what changed joins the pending change.
+    const QVariantMap& lineOf(const Row& row) const;
+    // Brings row `i` to `item`: measured again when it differs, and made again if it was made;
+    // what changed joins the pending change.
     void refreshRow(qsizetype i, const OrderItem& item, bool isFirst, bool isLast,
-                    const Builder& build, bool rebuildAll);
+                    const Measure& measure, bool rebuildAll);
     // Neighbouring rows that changed the same roles go out as one dataChanged.
     void flushChanged();
 
     QList<Row> m_rows;
+    Builder m_build;
     qsizetype m_changedFrom = -1;
     qsizetype m_changedTo = -1;
     QList<int> m_changedRoles;

@@ -76,22 +76,29 @@ QString formatted(const Decimal& value) {
     return ToolsMapperDecimal().roundPrice_optionalDot(value);
 }
 
-// A row's data; every price cell it draws adds its text (without the currency) to `prices`.
-QVariantMap modifierMap(const ModifierItem& modifier, QStringList& prices) {
-    const bool priced = modifier.quantity > Decimal(0);
-    const bool positive = modifier.cost > Decimal(0);
-    const QString price = (positive ? QStringLiteral("+ ") : QString()) + formatted(modifier.cost);
-    if (priced) prices << price;
+// What a modifier's price cell shows (without the currency), and whether it has one.
+bool modifierPriced(const ModifierItem& modifier) {
+    return modifier.quantity > Decimal(0);
+}
+
+QString modifierPrice(const ModifierItem& modifier) {
+    return (modifier.cost > Decimal(0) ? QStringLiteral("+ ") : QString()) +
+           formatted(modifier.cost);
+}
+
+// A row's data.
+QVariantMap modifierMap(const ModifierItem& modifier) {
+    const bool priced = modifierPriced(modifier);
     return {{QStringLiteral("name"), upper(modifier.name)},
             {QStringLiteral("showPrice"), priced},
             {QStringLiteral("quantity"), priced ? formatted(modifier.quantity) : QString()},
-            {QStringLiteral("price"), price},
-            {QStringLiteral("costPositive"), positive}};
+            {QStringLiteral("price"), modifierPrice(modifier)},
+            {QStringLiteral("costPositive"), modifier.cost > Decimal(0)}};
 }
 
-QVariantList modifierList(const QList<ModifierItem>& modifiers, QStringList& prices) {
+QVariantList modifierList(const QList<ModifierItem>& modifiers) {
     QVariantList list;
-    for (const ModifierItem& m : modifiers) list << modifierMap(m, prices);
+    for (const ModifierItem& m : modifiers) list << modifierMap(m);
     return list;
 }
 
@@ -102,27 +109,48 @@ QVariantMap productMap(const ProductItem& product) {
             {QStringLiteral("price"), formatted(product.cost)}};
 }
 
-QVariantMap lineMap(const OrderItem& item, QStringList& prices) {
-    const bool split = item.secondary && !item.secondary->isEmpty();
+bool isSplit(const OrderItem& item) {
+    return item.secondary && !item.secondary->isEmpty();
+}
+
+QVariantMap lineMap(const OrderItem& item) {
+    const bool split = isSplit(item);
     QList<ModifierItem> modifiers = item.modifiers;
     if (!split) modifiers += item.primary.modifiers;
-    const QVariantMap primary = productMap(item.primary);
-    // The title row of a split line shows the name alone; both halves below carry a price.
-    if (!split) prices << primary.value(QStringLiteral("price")).toString();
     QVariantMap line{{QStringLiteral("split"), split},
-                     {QStringLiteral("primary"), primary},
-                     {QStringLiteral("modifiers"), modifierList(modifiers, prices)}};
+                     {QStringLiteral("primary"), productMap(item.primary)},
+                     {QStringLiteral("modifiers"), modifierList(modifiers)}};
     if (split) {
-        prices << primary.value(QStringLiteral("price")).toString();
-        line.insert(QStringLiteral("primaryModifiers"),
-                    modifierList(item.primary.modifiers, prices));
-        const QVariantMap secondary = productMap(*item.secondary);
-        prices << secondary.value(QStringLiteral("price")).toString();
-        line.insert(QStringLiteral("secondary"), secondary);
+        // The title row of a split line shows the name alone; both halves below carry a price.
+        line.insert(QStringLiteral("primaryModifiers"), modifierList(item.primary.modifiers));
+        line.insert(QStringLiteral("secondary"), productMap(*item.secondary));
         line.insert(QStringLiteral("secondaryModifiers"),
-                    modifierList(item.secondary->modifiers, prices));
+                    modifierList(item.secondary->modifiers));
     }
     return line;
+}
+
+// The texts of the price cells a line's row draws, in drawing order: lineMap's prices, without
+// making the map.
+QStringList priceTexts(const OrderItem& item) {
+    QStringList prices;
+    const auto modifiers = [&prices](const QList<ModifierItem>& list) {
+        for (const ModifierItem& m : list) {
+            if (modifierPriced(m)) prices << modifierPrice(m);
+        }
+    };
+    if (!isSplit(item)) {
+        prices << formatted(item.primary.cost);
+        modifiers(item.modifiers);
+        modifiers(item.primary.modifiers);
+        return prices;
+    }
+    modifiers(item.modifiers);
+    prices << formatted(item.primary.cost);
+    modifiers(item.primary.modifiers);
+    prices << formatted(item.secondary->cost);
+    modifiers(item.secondary->modifiers);
+    return prices;
 }
 
 Decimal amountToPay(const Order& order, RoundingRule rule) {
@@ -186,15 +214,14 @@ void WidgetOrderState::update(bool restyle) {
     const QList<OrderItem>& items =
         m_context && m_context->order ? m_context->order->orderItems : none;
     m_lineModel->update(
-        items,
+        items, lineMap,
         [this](const OrderItem& item) {
-            QStringList prices;
-            WidgetOrderLinesModel::Built built{lineMap(item, prices), {}};
+            const QStringList prices = priceTexts(item);
             const double currency = priceTextWidth(QStringLiteral(" ₽"));
-            built.priceWidths.reserve(prices.size());
-            for (const QString& price : prices)
-                built.priceWidths << priceTextWidth(price) + currency;
-            return built;
+            QList<double> widths;
+            widths.reserve(prices.size());
+            for (const QString& price : prices) widths << priceTextWidth(price) + currency;
+            return widths;
         },
         restyle);
     m_priceCellWidths = m_lineModel->priceWidths();

@@ -24,12 +24,24 @@ QList<OrderItem> parseLines(const QString& text) {
     return items;
 }
 
-WidgetOrderLinesModel::Built build(const OrderItem& item) {
-    const Decimal cost = item.secondary ? item.secondary->cost : item.primary.cost;
+Decimal costOf(const OrderItem& item) {
+    return item.secondary ? item.secondary->cost : item.primary.cost;
+}
+
+QVariantMap build(const OrderItem& item) {
     const QString name =
         item.secondary ? item.primary.name + u'/' + item.secondary->name : item.primary.name;
-    return {{{QStringLiteral("name"), name}, {QStringLiteral("cost"), cost.toDouble()}},
-            {cost.toDouble()}};
+    return {{QStringLiteral("name"), name}, {QStringLiteral("cost"), costOf(item).toDouble()}};
+}
+
+QList<double> measure(const OrderItem& item) {
+    return {costOf(item).toDouble()};
+}
+
+// Reads every row as a view showing all of them would.
+void readAll(const WidgetOrderLinesModel& model) {
+    for (int row = 0; row < model.rowCount(); ++row)
+        model.data(model.index(row), WidgetOrderLinesModel::LineRole);
 }
 
 // Every structural and data signal of the model, as text.
@@ -124,21 +136,22 @@ private Q_SLOTS:
         WidgetOrderLinesModel model;
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        int builds = 0;
-        const auto counting = [&builds](const OrderItem& item) {
-            ++builds;
-            return build(item);
+        int measures = 0;
+        const auto counting = [&measures](const OrderItem& item) {
+            ++measures;
+            return measure(item);
         };
-        model.update(parseLines(before), counting, false);
-        builds = 0;
+        model.update(parseLines(before), build, counting, false);
+        readAll(model);
+        measures = 0;
         Recorder recorder(&model);
         const QList<OrderItem> items = parseLines(after);
-        model.update(items, counting, false);
+        model.update(items, build, counting, false);
         QCOMPARE(recorder.events, events);
 
         // The rows are those of the new order, as if built from scratch.
         WidgetOrderLinesModel fresh;
-        fresh.update(items, build, false);
+        fresh.update(items, build, measure, false);
         QCOMPARE(model.rowCount(), fresh.rowCount());
         for (int row = 0; row < fresh.rowCount(); ++row) {
             for (int role : fresh.roleNames().keys()) {
@@ -146,7 +159,7 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(model.priceWidths(), fresh.priceWidths());
-        // Only lines that are new or changed were built again.
+        // Only lines that are new or changed were measured again.
         int rebuilt = 0;
         for (const QString& e : events) {
             const QStringList range = e.section(u' ', 1, 1).split(u'-');
@@ -155,7 +168,49 @@ private Q_SLOTS:
                                      e.section(u' ', 2).split(u'+').contains(QLatin1String("line"));
             if (changedLine || e.startsWith(QLatin1String("insert "))) rebuilt += rows;
         }
-        QCOMPARE(builds, rebuilt);
+        QCOMPARE(measures, rebuilt);
+    }
+
+    // A long order's rows are measured for the price column, but a row's map is made only when
+    // a view asks for that row.
+    void rowsAreMadeWhenRead() {
+        QStringList entries;
+        for (int i = 0; i < 300; ++i) entries << QStringLiteral("Блюдо %1:%2").arg(i).arg(100 + i);
+        const QList<OrderItem> items = parseLines(entries.join(u','));
+        WidgetOrderLinesModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        int builds = 0;
+        const auto counting = [&builds](const OrderItem& item) {
+            ++builds;
+            return build(item);
+        };
+        model.update(items, counting, measure, false);
+        QCOMPARE(model.priceWidths().size(), 300);
+        QCOMPARE(model.priceWidths().constLast(), 399.0);
+        QCOMPARE(builds, 0);
+        for (int row = 290; row < 300; ++row) {
+            QCOMPARE(model.data(model.index(row), WidgetOrderLinesModel::LineRole)
+                         .toMap()
+                         .value(QStringLiteral("cost")),
+                     QVariant(100.0 + row));
+        }
+        QCOMPARE(builds, 10);
+        // Read again: made once.
+        model.data(model.index(299), WidgetOrderLinesModel::LineRole);
+        QCOMPARE(builds, 10);
+
+        // A row made before and changed since shows the change when read again.
+        QList<OrderItem> changed = items;
+        changed[299].primary.cost = 7;
+        Recorder recorder(&model);
+        model.update(changed, counting, measure, false);
+        QCOMPARE(recorder.events, QStringList{"change 299-299 line"});
+        QCOMPARE(model.data(model.index(299), WidgetOrderLinesModel::LineRole)
+                     .toMap()
+                     .value(QStringLiteral("cost")),
+                 QVariant(7.0));
+        QCOMPARE(model.priceWidths().constLast(), 7.0);
     }
 
     void rebuildAllChangesOnlyRowsThatDrawDifferently() {
@@ -163,17 +218,18 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         const QList<OrderItem> items = parseLines("А:1,Б:2,В:3");
-        model.update(items, build, false);
+        model.update(items, build, measure, false);
+        readAll(model);
         Recorder recorder(&model);
         // A new design: every line built again, but only Б draws differently.
         model.update(
             items,
             [](const OrderItem& item) {
-                auto built = build(item);
-                if (item.primary.name == u"Б") built.line[QStringLiteral("name")] = "б";
-                return built;
+                auto line = build(item);
+                if (item.primary.name == u"Б") line[QStringLiteral("name")] = "б";
+                return line;
             },
-            true);
+            measure, true);
         QCOMPARE(recorder.events, QStringList{"change 1-1 line"});
         QCOMPARE(model.lines()[1].toMap()[QStringLiteral("name")].toString(), QStringLiteral("б"));
     }
