@@ -8,6 +8,7 @@
 #include "fake_amqp_client.h"
 #include "fake_port_probe.h"
 #include "fake_rabbit_link.h"
+#include "support/tools/tools_event_bus.h"
 #include "test_support.h"
 
 namespace {
@@ -471,6 +472,20 @@ private Q_SLOTS:
         f.rabbit->onMessage(QByteArray(
             R"({"method":"update_config","data":{"terminal_id":"display-9","key":"guest-screen-app","data":{}}})"));
         QCOMPARE(f.link->configUpdates.size(), 1);
+    }
+
+    // The screens start their next frame while an update is read: its arrival is announced
+    // before it is decoded and applied.
+    void arrivalIsAnnouncedBeforeTheContextIsApplied() {
+        Fixture f;
+        QList<qsizetype> appliedAtArrival;
+        auto bus = sl<ToolsEventBus>();
+        auto subscription = bus->subscribe<EventAppContextIncoming>(
+            [&](const EventAppContextIncoming&) { appliedAtArrival << f.link->contexts.size(); });
+        f.rabbit->onMessage(contextMessage(f.clock().now(), 0));
+        bus->unsubscribe(subscription);
+        QCOMPARE(appliedAtArrival, QList<qsizetype>{0});
+        QCOMPARE(f.link->contexts.size(), 1);
     }
 
     void malformedBodiesAreDroppedAndCounted_data() {

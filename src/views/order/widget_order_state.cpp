@@ -124,8 +124,7 @@ QVariantMap lineMap(const OrderItem& item) {
         // The title row of a split line shows the name alone; both halves below carry a price.
         line.insert(QStringLiteral("primaryModifiers"), modifierList(item.primary.modifiers));
         line.insert(QStringLiteral("secondary"), productMap(*item.secondary));
-        line.insert(QStringLiteral("secondaryModifiers"),
-                    modifierList(item.secondary->modifiers));
+        line.insert(QStringLiteral("secondaryModifiers"), modifierList(item.secondary->modifiers));
     }
     return line;
 }

@@ -1,4 +1,5 @@
 // The home screen and the shell around it, rendered offscreen against a private back end.
+#include <private/qwindow_p.h>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
@@ -19,6 +20,7 @@
 #include "app_window.h"
 #include "qml_test_support.h"
 #include "stub_app.h"
+#include "support/tools/tools_event_bus.h"
 #include "support/tools/tools_flushbar.h"
 #include "support/tools/tools_navigator.h"
 #include "support/tools/tools_progress_indicator.h"
@@ -348,6 +350,21 @@ private Q_SLOTS:
         QTRY_COMPARE(home.item("homeLeftPanel")->width(), size.width() * leftShare);
         home.screenshot(QStringLiteral("home-split-%1x%2").arg(size.width()).arg(size.height()));
         GS_VERIFY_NO_QML_WARNINGS(home.warnings);
+    }
+
+    // A live update asks the window for its next frame as it arrives, before anything on
+    // screen has changed: the platform's hold-back of a requested frame then passes while the
+    // update is read, not after it.
+    void arrivingUpdateAsksForTheNextFrame() {
+        Home home;
+        home.show();
+        home.setContext(QString::fromLatin1(kOrder));
+        QWindowPrivate* window = QWindowPrivate::get(home.window);
+        QTRY_VERIFY(!window->updateRequestPending);
+        sl<ToolsEventBus>()->post(EventAppContextIncoming{});
+        QVERIFY(window->updateRequestPending);
+        // The frame it asked for is drawn; nothing else is waiting.
+        QTRY_VERIFY(!window->updateRequestPending);
     }
 
     void doubleTapRevealsServiceButtonsForFiveSeconds() {
