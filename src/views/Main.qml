@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Controls.Basic
 // Qualified: QtQuick has a Scale type of its own.
 import GuestScreen as GS
 
-// The outer shell: the application shell inside, the progress overlay above everything.
-ApplicationWindow {
+// The outer shell: the application shell inside, the progress overlay above everything. A plain
+// window and a page stack of our own: Qt Quick Controls would cost the first frame the loading
+// of their style, and the shell uses none of them.
+Window {
     id: root
     objectName: "rootWindow"
     width: 1024
@@ -12,7 +13,6 @@ ApplicationWindow {
     visible: true
     color: "#FEFEFE"
     title: "Guest screen"
-    font.family: "Pragmatica"
 
     Component.onCompleted: {
         // Display scaling follows the window from now on, once per change of its metrics.
@@ -42,7 +42,7 @@ ApplicationWindow {
         GS.WidgetToolsFigma {
             anchors.fill: parent
 
-            StackView {
+            GS.PageStack {
                 id: navigation
                 objectName: "rootNavigation"
                 anchors.fill: parent
@@ -54,29 +54,6 @@ ApplicationWindow {
                         "ScreenDebugData": "debug/ScreenDebugData.qml"
                     })
 
-                Transition {
-                    id: fadeIn
-                    NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 250 }
-                }
-                Transition {
-                    id: fadeOut
-                    NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 250 }
-                }
-                // qmllint disable
-                // Qt 6.4: qmllint cannot resolve an animation's easing group.
-                Transition {
-                    id: slideIn
-                    NumberAnimation { property: "x"; from: navigation.width; to: 0; duration: 300; easing.type: Easing.OutCubic }
-                }
-                Transition {
-                    id: slideOut
-                    NumberAnimation { property: "x"; from: 0; to: navigation.width; duration: 300; easing.type: Easing.InCubic }
-                }
-                // qmllint enable
-                popEnter: null
-                popExit: fadeOut
-                pushExit: null
-
                 // Draws what ToolsNavigator asks for; the routes and their results live there.
                 function pushScreen(name, slide) {
                     const file = screens[name];
@@ -84,9 +61,7 @@ ApplicationWindow {
                         GS.Shell.unknownScreen(name);
                         return;
                     }
-                    pushEnter = slide ? slideIn : fadeIn;
-                    popExit = slide ? slideOut : fadeOut;
-                    push(Qt.resolvedUrl(file), {}, depth === 0 ? StackView.Immediate : StackView.Transition);
+                    push(Qt.resolvedUrl(file), slide);
                 }
 
                 // qmllint disable
@@ -95,10 +70,7 @@ ApplicationWindow {
                 Connections {
                     target: GS.Shell
                     function onPushRequested(screen, slide) { navigation.pushScreen(screen, slide); }
-                    function onPopRequested(result) {
-                        if (navigation.depth > 1)
-                            navigation.pop();
-                    }
+                    function onPopRequested(result) { navigation.pop(); }
                 }
                 // qmllint enable
             }

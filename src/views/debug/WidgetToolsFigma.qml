@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import GuestScreen as GS
 
 // Wraps the whole application. With the layout overlay switched on, the application is
@@ -82,7 +81,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: panelColumn.height + 16
+        height: panelContent.height + 16
         color: figma.panelColor
         onHeightChanged: {
             if (visible && height > 0)
@@ -93,151 +92,24 @@ Item {
                 tools.panelHeight = height;
         }
 
-        Column {
-            id: panelColumn
+        // The panel's controls come with the tool: the application does not load Qt Quick
+        // Controls for a technician's panel it may never open.
+        Loader {
+            id: panelContent
+            objectName: "WidgetToolsFigma_panelContent"
             x: 12
             y: 8
             width: parent.width - 24
-            spacing: 4
+            active: figma.enabled
 
-            BusyIndicator {
-                objectName: "WidgetToolsFigma_loading"
-                visible: figma.loading
-                running: figma.loading
-                width: 32
-                height: 32
+            function load() {
+                if (active)
+                    setSource(Qt.resolvedUrl("WidgetToolsFigmaPanel.qml"), {
+                        "figma": figma
+                    });
             }
-
-            Text {
-                objectName: "WidgetToolsFigma_error"
-                visible: !figma.loading && !figma.hasImage
-                width: parent.width
-                text: figma.errorText
-                color: "white"
-                font.family: "Roboto"
-                font.pixelSize: 16
-                wrapMode: Text.Wrap
-            }
-
-            Column {
-                objectName: "WidgetToolsFigma_controls"
-                width: parent.width
-                spacing: 4
-                opacity: !figma.loading && figma.hasImage ? 1 : 0
-                enabled: opacity > 0
-
-                Item {
-                    width: parent.width
-                    height: 32
-
-                    Rectangle {
-                        objectName: "WidgetToolsFigma_close"
-                        anchors.right: parent.right
-                        width: 32
-                        height: 32
-                        radius: 16
-                        color: "#40FFFFFF"
-
-                        Text {
-                            anchors.centerIn: parent
-                            text: "↓"
-                            color: "white"
-                            font.pixelSize: 20
-                        }
-                        TapHandler {
-                            onTapped: figma.panelOpen = false
-                        }
-                    }
-                }
-
-                Row {
-                    width: parent.width
-                    spacing: 8
-
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "top offset"
-                        color: "white"
-                        font.pixelSize: 14
-                    }
-                    Rectangle {
-                        objectName: "WidgetToolsFigma_minus"
-                        width: 32
-                        height: 32
-                        radius: 4
-                        color: "#40FFFFFF"
-
-                        Text {
-                            anchors.centerIn: parent
-                            text: "−"
-                            color: "white"
-                            font.pixelSize: 20
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onPressed: figma.pressStart(-1)
-                            onReleased: figma.pressEnd()
-                            onCanceled: figma.pressEnd()
-                        }
-                    }
-                    Slider {
-                        objectName: "WidgetToolsFigma_offsetSlider"
-                        width: Math.max(100, panelColumn.width - 260)
-                        from: figma.minOffset
-                        to: figma.maxOffset
-                        value: figma.topOffset
-                        onMoved: figma.topOffset = value
-                    }
-                    Rectangle {
-                        objectName: "WidgetToolsFigma_plus"
-                        width: 32
-                        height: 32
-                        radius: 4
-                        color: "#40FFFFFF"
-
-                        Text {
-                            anchors.centerIn: parent
-                            text: "+"
-                            color: "white"
-                            font.pixelSize: 20
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onPressed: figma.pressStart(1)
-                            onReleased: figma.pressEnd()
-                            onCanceled: figma.pressEnd()
-                        }
-                    }
-                }
-
-                Row {
-                    width: parent.width
-                    spacing: 8
-
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "alpha"
-                        color: "white"
-                        font.pixelSize: 14
-                    }
-                    Slider {
-                        objectName: "WidgetToolsFigma_alphaSlider"
-                        width: Math.max(100, panelColumn.width - 160)
-                        from: 0
-                        to: 1
-                        stepSize: 0.01
-                        value: figma.alpha
-                        onMoved: figma.alpha = value
-                    }
-                    Text {
-                        objectName: "WidgetToolsFigma_alphaText"
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: figma.alpha.toFixed(2)
-                        color: "white"
-                        font.pixelSize: 14
-                    }
-                }
-            }
+            onActiveChanged: load()
+            Component.onCompleted: load()
         }
     }
 }
