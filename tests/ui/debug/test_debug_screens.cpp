@@ -167,6 +167,8 @@ private Q_SLOTS:
         QTRY_VERIFY(model->loaded() && !model->busy());
         QTRY_COMPARE(screen->x(), 0.0);  // the slide is over
         d.pump(100);
+        // The page under it is not drawn while covered.
+        QTRY_VERIFY(!d.item(QStringLiteral("ScreenHome"))->isVisible());
 
         // "Request" is on at start: green, and only request lines show.
         auto* requestChip = d.item(QStringLiteral("LogViewChip_Request"));
@@ -258,6 +260,9 @@ private Q_SLOTS:
 
         d.tap(d.item(QStringLiteral("ScreenLogs_back")));
         QTRY_COMPARE(Shell::instance()->routeNames().last(), QStringLiteral("ScreenHome"));
+        // Back: the home screen shows again and the log viewer is gone once it has slid out.
+        QVERIFY(d.item(QStringLiteral("ScreenHome"))->isVisible());
+        QTRY_VERIFY(!d.item(QStringLiteral("ScreenLogs")));
         GS_VERIFY_NO_QML_WARNINGS(d.warnings);
     }
 
