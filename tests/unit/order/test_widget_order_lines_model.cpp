@@ -38,6 +38,15 @@ QList<double> measure(const OrderItem& item) {
     return {costOf(item).toDouble()};
 }
 
+// `f`, counting its calls in `calls`.
+template <class F>
+auto counted(F f, int& calls) {
+    return [f, &calls](const OrderItem& item) {
+        ++calls;
+        return f(item);
+    };
+}
+
 // Reads every row as a view showing all of them would.
 void readAll(const WidgetOrderLinesModel& model) {
     for (int row = 0; row < model.rowCount(); ++row)
@@ -137,10 +146,7 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         int measures = 0;
-        const auto counting = [&measures](const OrderItem& item) {
-            ++measures;
-            return measure(item);
-        };
+        const auto counting = counted(measure, measures);
         model.update(parseLines(before), build, counting, false);
         readAll(model);
         measures = 0;
@@ -181,10 +187,7 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&model,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         int builds = 0;
-        const auto counting = [&builds](const OrderItem& item) {
-            ++builds;
-            return build(item);
-        };
+        const auto counting = counted(build, builds);
         model.update(items, counting, measure, false);
         QCOMPARE(model.priceWidths().size(), 300);
         QCOMPARE(model.priceWidths().constLast(), 399.0);
