@@ -6,20 +6,19 @@ import QtQuick
 Item {
     id: pageStack
 
-    property int depth: 0
     // The pages, bottom first, and whether each slides.
     property var pages: []
     property var slides: []
 
     // Pushes the page of that file; `slide` slides it in from the right (and out again when
     // popped), else it fades. The first page is shown at once.
-    function push(url: url, slide: bool): Item {
+    function push(url: url, slide: bool) {
         entering.complete();
         leaving.complete();
         const component = Qt.createComponent(url);
         if (component.status !== Component.Ready) {
             console.warn("page " + url + " could not be made: " + component.errorString());
-            return null;
+            return;
         }
         const page = component.createObject(pageStack, {
             "width": Qt.binding(() => pageStack.width),
@@ -27,22 +26,13 @@ Item {
         });
         if (page === null) {
             console.warn("page " + url + " could not be made");
-            return null;
+            return;
         }
         const first = pages.length === 0;
         pages.push(page);
         slides.push(slide);
-        depth = pages.length;
-        if (first)
-            return page;
-        entering.target = page;
-        entering.property = slide ? "x" : "opacity";
-        entering.from = slide ? pageStack.width : 0;
-        entering.to = slide ? 0 : 1;
-        entering.duration = slide ? 300 : 250;
-        entering.easing.type = slide ? Easing.OutCubic : Easing.Linear;
-        entering.restart();
-        return page;
+        if (!first)
+            move(entering, page, slide, true);
     }
 
     // Takes the top page away; the first page stays.
@@ -53,15 +43,24 @@ Item {
         leaving.complete();
         const page = pages.pop();
         const slide = slides.pop();
-        depth = pages.length;
         pages[pages.length - 1].visible = true;
-        leaving.target = page;
-        leaving.property = slide ? "x" : "opacity";
-        leaving.from = slide ? 0 : 1;
-        leaving.to = slide ? pageStack.width : 0;
-        leaving.duration = slide ? 300 : 250;
-        leaving.easing.type = slide ? Easing.InCubic : Easing.Linear;
-        leaving.restart();
+        move(leaving, page, slide, false);
+    }
+
+    // Slides `page` in from the right edge or out to it, or fades it in or out.
+    function move(animation: NumberAnimation, page: Item, slide: bool, comingIn: bool) {
+        const shown = slide ? 0 : 1;
+        const hidden = slide ? pageStack.width : 0;
+        animation.target = page;
+        animation.property = slide ? "x" : "opacity";
+        animation.from = comingIn ? hidden : shown;
+        animation.to = comingIn ? shown : hidden;
+        animation.duration = slide ? 300 : 250;
+        // qmllint disable
+        // Qt 6.4: qmllint cannot resolve an animation's easing group.
+        animation.easing.type = !slide ? Easing.Linear : comingIn ? Easing.OutCubic : Easing.InCubic;
+        // qmllint enable
+        animation.restart();
     }
 
     NumberAnimation {
