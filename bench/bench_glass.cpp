@@ -15,6 +15,8 @@
 //   bench_glass cpu <idleSec> <workSec>   CPU of the idle carousel and of the working layout
 //   bench_glass start            process start -> first frame of the home screen (paired)
 //   bench_glass bare-start       the same for a bare Qt Quick window of the same size
+//   bench_glass qml-start        the same for the least a QML view costs: an engine loading a
+//                                full-screen window with one line of text (a reference only)
 //   bench_glass bare-memory      resident memory of that bare window, steady
 //
 // Results go to standard output as "RESULT <key> <value>" lines; scripts/bench builds the table.
@@ -693,6 +695,20 @@ int main(int argc, char* argv[]) {
             settle(10000);
             result("cpu_bare_pct", 100.0 * (cpuSeconds() - c0) / 10.0);
         }
+        return 0;
+    }
+
+    if (mode == u"qml-start") {
+        // What any first frame drawn by QML pays before the display's own work: the engine,
+        // Qt Quick's types, the font database and one text.
+        QQmlApplicationEngine engine;
+        engine.loadData(
+            "import QtQuick\n"
+            "Window { visible: true; width: Screen.width; height: Screen.height; color: \"white\"\n"
+            "  Text { text: \"Ваш заказ\"; font.pixelSize: 24 } }");
+        if (engine.rootObjects().isEmpty()) return 3;
+        if (!spin([&] { return first.swapped.load(); }, 30000)) return 3;
+        result("start_qml_ms", first.at);
         return 0;
     }
 

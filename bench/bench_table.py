@@ -60,6 +60,10 @@ for key, name in cases:
 home, bare = get("start", "start_home_ms"), get("bare", "start_bare_ms")
 row("Cold start to first frame (median of 5)", home, bare, "ms", "<= 1.5x",
     None if home is None or bare is None else home <= 1.5 * bare)
+# What a QML view costs at all: a window with one text, loaded by an engine (a reference).
+qml = get("bare", "start_qml_ms")
+if qml is not None:
+    row("- a minimal QML window (one text) in the same runs", qml, bare, "ms", "-", None)
 
 rss, rss_bare = get("memory", "rss_order_kb"), get("bare", "rss_bare_kb")
 to_mb = lambda kb: None if kb is None else kb / 1024.0
