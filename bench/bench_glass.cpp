@@ -643,11 +643,20 @@ int runPixels(RunningDisplay& d, int rounds) {
 }
 
 // Catches the first frame of the first Qt Quick window shown: its exposure is seen before the
-// window handles it, so the frame it triggers cannot slip past.
+// window handles it, so the frame it triggers cannot slip past. Timed twice: from the process's
+// start (the kernel's record, in clock ticks) and, to the microsecond, from the application
+// object, which splits what every start pays (loading the libraries, the platform) from what
+// comes after.
 class FirstFrame : public QObject {
 public:
     std::atomic<bool> swapped{false};
     double at = -1;
+    Clock::time_point appMade = Clock::now();
+    double afterApp = -1;
+    void report(const char* key) const {
+        result(key, at);
+        result((std::string(key) + "_after_app").c_str(), afterApp);
+    }
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Expose && !m_hooked) {
             if (auto* w = qobject_cast<QQuickWindow*>(o)) {
@@ -655,7 +664,10 @@ public:
                 QObject::connect(
                     w, &QQuickWindow::frameSwapped, w,
                     [this] {
-                        if (!swapped.exchange(true)) at = msSinceProcessStart();
+                        if (swapped.load()) return;
+                        at = msSinceProcessStart();
+                        afterApp = msSince(appMade);
+                        swapped.store(true);
                     },
                     Qt::DirectConnection);
             }
@@ -687,7 +699,7 @@ int main(int argc, char* argv[]) {
         bare.showFullScreen();
         if (!spin([&] { return first.swapped.load(); }, 30000)) return 3;
         if (mode == u"bare-start") {
-            result("start_bare_ms", first.at);
+            first.report("start_bare_ms");
         } else {
             settle(3000);
             result("rss_bare_kb", double(rssKb()));
@@ -708,7 +720,7 @@ int main(int argc, char* argv[]) {
             "  Text { text: \"Ваш заказ\"; font.pixelSize: 24 } }");
         if (engine.rootObjects().isEmpty()) return 3;
         if (!spin([&] { return first.swapped.load(); }, 30000)) return 3;
-        result("start_qml_ms", first.at);
+        first.report("start_qml_ms");
         return 0;
     }
 
@@ -720,7 +732,7 @@ int main(int argc, char* argv[]) {
     if (mode == u"start") {
         runDetached(App::start(std::make_shared<ConfigProduct>(), payload));
         if (!spin([&] { return first.swapped.load(); }, 60000)) return 3;
-        result("start_home_ms", first.at);
+        first.report("start_home_ms");
         if (qEnvironmentVariableIsSet("GS_BENCH_START_TRACE")) {
             const QDateTime now = QDateTime::currentDateTime();
             std::fprintf(stderr, "trace: process start %s, first frame %s\n",

@@ -64,6 +64,15 @@ row("Cold start to first frame (median of 5)", home, bare, "ms", "<= 1.5x",
 qml = get("bare", "start_qml_ms")
 if qml is not None:
     row("- a minimal QML window (one text) in the same runs", qml, bare, "ms", "-", None)
+# The same starts timed from the application object: what comes after the libraries and the
+# platform, which every start pays alike.
+bare_after = get("bare", "start_bare_ms_after_app")
+for key, name in (("start_home_ms_after_app", "the display"),
+                  ("start_qml_ms_after_app", "the minimal QML window")):
+    label = "start" if key.startswith("start_home") else "bare"
+    after = get(label, key)
+    if after is not None:
+        row(f"- {name}, application object to first frame", after, bare_after, "ms", "-", None)
 
 rss, rss_bare = get("memory", "rss_order_kb"), get("bare", "rss_bare_kb")
 to_mb = lambda kb: None if kb is None else kb / 1024.0
