@@ -67,9 +67,8 @@ if qml is not None:
 # The same starts timed from the application object: what comes after the libraries and the
 # platform, which every start pays alike.
 bare_after = get("bare", "start_bare_ms_after_app")
-for key, name in (("start_home_ms_after_app", "the display"),
-                  ("start_qml_ms_after_app", "the minimal QML window")):
-    label = "start" if key.startswith("start_home") else "bare"
+for label, key, name in (("start", "start_home_ms_after_app", "the display"),
+                         ("bare", "start_qml_ms_after_app", "the minimal QML window")):
     after = get(label, key)
     if after is not None:
         row(f"- {name}, application object to first frame", after, bare_after, "ms", "-", None)
